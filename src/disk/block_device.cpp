@@ -1,0 +1,50 @@
+#include "disk/block_device.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace retrodisk {
+
+Result<void> read_exact(BlockDevice& device, std::uint64_t offset, MutableBytes into) {
+    auto got = device.read_at(offset, into);
+    if (!got) return got.error();
+    if (*got != into.size())
+        return Error{"Read failed.", "Error", MessageIcon::Error,
+                     "only " + std::to_string(*got) + " of " + std::to_string(into.size()) + " bytes at offset " +
+                         std::to_string(offset)};
+    return {};
+}
+
+Result<void> write_all(BlockDevice& device, std::uint64_t offset, Bytes from) {
+    auto put = device.write_at(offset, from);
+    if (!put) return put.error();
+    if (*put != from.size())
+        return Error{"Write failed.", "Error", MessageIcon::Error,
+                     "only " + std::to_string(*put) + " of " + std::to_string(from.size()) + " bytes at offset " +
+                         std::to_string(offset)};
+    return {};
+}
+
+Result<std::size_t> MemoryDevice::read_at(std::uint64_t offset, MutableBytes into) {
+    if (bad_to_ > bad_from_ && offset < bad_to_ && offset + into.size() > bad_from_)
+        return Error{"Read failed.", "Error", MessageIcon::Error, "bad sector at offset " + std::to_string(offset)};
+    if (offset >= data_.size()) return std::size_t{0};
+    const std::size_t n = std::min<std::uint64_t>(into.size(), data_.size() - offset);
+    std::memcpy(into.data(), data_.data() + offset, n);
+    return n;
+}
+
+Result<std::size_t> MemoryDevice::write_at(std::uint64_t offset, Bytes from) {
+    if (fixed_size_) {
+        if (offset >= data_.size()) return std::size_t{0};
+        const std::size_t n = std::min<std::uint64_t>(from.size(), data_.size() - offset);
+        std::memcpy(data_.data() + offset, from.data(), n);
+        return n;
+    }
+    if (offset + from.size() > data_.size()) data_.resize(offset + from.size());
+    if (!from.empty()) std::memcpy(data_.data() + offset, from.data(), from.size());
+    return from.size();
+}
+
+}  // namespace retrodisk

@@ -1,0 +1,68 @@
+// The selected Device and the main window's imaging settings.
+//
+// One record lives as long as the main window; its edit fields and radio
+// buttons are the visible side of it, copied in when an operation starts.
+// The tool dialogs hand a chosen span or a guessed geometry back through
+// the span_* and geometry_guessed fields.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace retrodisk {
+
+enum ImageFormat : std::int32_t { RAW = 0, HDF = 1, HDF256 = 2 };
+
+enum ContentKind : std::int32_t {
+    CONTENT_UNKNOWN = 0,  // nothing recognised, or PLUSIDEDOS
+    CONTENT_DOS_MBR = 1,
+    CONTENT_VARDEL = 4,
+    CONTENT_GEMDOS = 11,  // plain or byte-swapped
+    CONTENT_FAT16 = 13,
+};
+
+constexpr std::int32_t DEVICE_IMAGE_FILE = 99;
+constexpr std::int32_t DEVICE_NONE = 111;
+constexpr int DRIVE_COUNT = 10;
+constexpr std::size_t DRIVE_PRODUCT_CHARS = 30;
+constexpr std::size_t DEVICE_PATH_CHARS = 260;
+
+using DriveProduct = std::array<char, DRIVE_PRODUCT_CHARS>;
+
+struct DeviceState {
+    std::int32_t device_number = DEVICE_NONE;
+    std::string device_path;  // at most DEVICE_PATH_CHARS characters
+    ImageFormat image_format = RAW;
+    std::uint32_t data_offset = 0;
+    bool swap_lh = false;
+    bool gemdos_swapped = false;
+    ContentKind content_kind = CONTENT_UNKNOWN;
+    std::int32_t heads = 8;
+    std::int32_t cylinders = 1;
+    std::int32_t sectors_per_track = 32;
+    std::int64_t start_sector = 0;
+    std::uint32_t sector_count = 1;
+    std::array<std::uint32_t, DRIVE_COUNT> drive_sectors{};
+    std::array<DriveProduct, DRIVE_COUNT> drive_product{};
+    bool span_chosen = false;
+    std::int64_t span_start = 0;
+    std::uint32_t span_count = 0;
+    bool geometry_guessed = false;
+
+    bool is_drive() const { return device_number >= 0 && device_number < DRIVE_COUNT; }
+    bool is_image_file() const { return device_number == DEVICE_IMAGE_FILE; }
+    bool is_none() const { return !is_drive() && !is_image_file(); }
+};
+
+const char* image_format_name(ImageFormat format);    // "raw", "hdf", "hdf256"
+const char* content_kind_name(ContentKind kind);      // "CONTENT_GEMDOS", ...
+
+// The drive path of drive n: "\\.\PhysicalDrive" and the digit.
+std::string physical_drive_path(int n);
+
+// A text of at most 30 characters, cut at the first zero byte.
+std::string product_text(const DriveProduct& product);
+DriveProduct make_product(const std::string& text);
+
+}  // namespace retrodisk

@@ -1,0 +1,56 @@
+// Wrappers that stack on a BlockDevice, each doing one thing:
+//   OffsetDevice    a window that starts at a byte offset (the HDF data
+//                   offset, a partition) and optionally ends
+//   HalvedDevice    256 useful bytes per 512-byte sector: logical byte o is
+//                   physical byte 2o, the odd bytes carry no data
+//   WordSwapDevice  bytes 2i and 2i+1 trade places on the way in and out
+// A wrapper does not own what it wraps.
+#pragma once
+
+#include <optional>
+
+#include "disk/block_device.h"
+
+namespace retrodisk {
+
+class OffsetDevice final : public BlockDevice {
+public:
+    OffsetDevice(BlockDevice& inner, std::uint64_t offset, std::optional<std::uint64_t> length = std::nullopt)
+        : inner_(inner), offset_(offset), length_(length) {}
+    Result<std::size_t> read_at(std::uint64_t offset, MutableBytes into) override;
+    Result<std::size_t> write_at(std::uint64_t offset, Bytes from) override;
+    Result<std::uint64_t> size() override;
+    Result<void> flush() override { return inner_.flush(); }
+
+private:
+    std::size_t clip(std::uint64_t offset, std::size_t want) const;
+    BlockDevice& inner_;
+    std::uint64_t offset_;
+    std::optional<std::uint64_t> length_;
+};
+
+class HalvedDevice final : public BlockDevice {
+public:
+    explicit HalvedDevice(BlockDevice& inner) : inner_(inner) {}
+    Result<std::size_t> read_at(std::uint64_t offset, MutableBytes into) override;
+    Result<std::size_t> write_at(std::uint64_t offset, Bytes from) override;
+    Result<std::uint64_t> size() override;
+    Result<void> flush() override { return inner_.flush(); }
+
+private:
+    BlockDevice& inner_;
+};
+
+class WordSwapDevice final : public BlockDevice {
+public:
+    explicit WordSwapDevice(BlockDevice& inner) : inner_(inner) {}
+    Result<std::size_t> read_at(std::uint64_t offset, MutableBytes into) override;
+    Result<std::size_t> write_at(std::uint64_t offset, Bytes from) override;
+    Result<std::uint64_t> size() override { return inner_.size(); }
+    Result<void> flush() override { return inner_.flush(); }
+
+private:
+    BlockDevice& inner_;
+};
+
+}  // namespace retrodisk

@@ -1,0 +1,33 @@
+// The drive list: what detection found for drives 0 to 9, and the lines
+// the list box and `retrodisk drives` show.
+#pragma once
+
+#include <string>
+
+#include "disk/block_device.h"
+#include "disk/device_state.h"
+
+namespace retrodisk {
+
+struct DriveInfo {
+    int number = 0;
+    std::string path;          // what the system opens: "\\.\PhysicalDrive1", "/dev/sdb"
+    std::uint32_t sectors = 0; // size in 512-byte sectors (32 bits, wraps), 0 when none found
+    bool removable = false;
+    std::string product;       // at most 30 characters, empty when none
+    bool system = false;       // holds the running system (Windows folder, "/")
+    bool mounted = false;      // holds a mounted volume
+};
+
+constexpr std::size_t DRIVE_LINE_CHARS = 60;
+
+// "1: Removable, 3987456 sectors = 1947 MB", or "1:  - - - -" with no size.
+std::string drive_list_line(const DriveInfo& drive);
+
+// The size of a disk estimated from its Atari root sector when the system
+// gives none: the last GEM/BGM partition by start (following XGM chains,
+// at most 25 partitions), start + size. 0 when none is found or sector 0
+// cannot be read.
+std::uint32_t atari_chain_size(BlockDevice& device);
+
+}  // namespace retrodisk

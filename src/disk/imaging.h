@@ -1,0 +1,117 @@
+// Imaging between a Device and an image file, and the image-file
+// utilities: create, convert RAW <-> HDF, swap bytes.
+//
+// The engine moves the bytes and counts; the window and the command line
+// ask the questions, open the files and show the result lines built here.
+// Transfers go in chunks of 256 sectors (128 KiB); the poll
+// (Observer::stop_requested) comes before the 5th, 9th, 13th ... chunk,
+// never for the single sectors at the end of a span.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/progress.h"
+#include "disk/block_device.h"
+#include "disk/device_state.h"
+#include "disk/recognition.h"
+
+namespace retrodisk {
+
+constexpr std::uint32_t CHUNK_SECTORS = 256;
+constexpr std::size_t CHUNK_BYTES = CHUNK_SECTORS * PHYSICAL_SECTOR;
+// From this byte count on, result lines give MBytes instead of bytes.
+constexpr std::uint64_t BYTE_COUNT_LIMIT = 4294967286ull;
+
+// What one imaging operation did.
+struct ImagingOutcome {
+    std::uint32_t done = 0;          // sectors (or blocks) done
+    std::uint64_t bytes = 0;         // data bytes written to the target
+    std::uint64_t header_bytes = 0;  // HDF header written before them
+    std::uint32_t unreadable = 0;    // sectors the source failed to deliver, written as zeros
+    bool stopped = false;            // the poll asked to stop
+    std::optional<Error> failure;    // a write the target refused, or a read that failed for good
+};
+
+struct ReadRequest {
+    ImageFormat format = RAW;   // of the target file
+    bool swap_lh = false;       // no effect with HDF256
+    std::int64_t start_sector = 0;
+    std::uint32_t sector_count = 0;
+    Geometry geometry;          // for the HDF header
+};
+
+// "Read from sel'd": sectors of `source` (512-byte raw sectors from byte 0)
+// into a new `target` file: header for HDF/HDF256, then the span, the even
+// bytes only for HDF256, word-swapped with swap_lh. A chunk that fails is
+// read again sector by sector; sectors that still fail become zeros and are
+// counted. A target write that fails ends the operation with `failure`.
+ImagingOutcome read_to_image(BlockDevice& source, BlockDevice& target, const ReadRequest& request, Observer& observer);
+
+struct WriteRequest {
+    ImageFormat format = RAW;   // of the source file
+    bool swap_lh = false;
+    std::int64_t start_sector = 0;
+    std::uint32_t sector_count = 0;  // at most this many sectors
+};
+
+// "Write to sel'd": the source file's sectors (after its HDF header; HDF256
+// sectors spread to the even bytes) onto `device` as raw 512-byte sectors
+// from start_sector. Stops at the end of the source, at sector_count, at a
+// poll, or at the first write the device refuses (then `failure`).
+ImagingOutcome write_from_image(BlockDevice& source, BlockDevice& device, const WriteRequest& request,
+                                Observer& observer);
+
+// Reads the written span back and compares it with the source; the error
+// names the first sector that differs.
+Result<void> verify_written(BlockDevice& source, BlockDevice& device, const WriteRequest& request,
+                            std::uint32_t sectors_written, Observer& observer);
+
+// "Create img.": header for HDF/HDF256, then sectors_per_track x heads x
+// cylinders zero sectors (256 bytes each for HDF256). Not stoppable.
+ImagingOutcome create_image(BlockDevice& target, ImageFormat format, const Geometry& geometry, Observer& observer);
+
+// RAW -> HDF (header with flags 0 and `geometry`, the source from byte 0) or
+// HDF/HDF256 -> RAW (the source from its data offset), in 512-byte blocks,
+// sector_count blocks at most, stopping at the end of the source.
+ImagingOutcome convert_image(BlockDevice& source, BlockDevice& target, ImageFormat source_format,
+                             std::uint32_t source_data_offset, const Geometry& geometry, std::uint32_t sector_count,
+                             Observer& observer);
+
+// "Swap L-H": 512-byte blocks from start_sector x 512 of the source, each
+// with its words byte-swapped, at most sector_count, stopping at the end.
+ImagingOutcome swap_image(BlockDevice& source, BlockDevice& target, std::int64_t start_sector,
+                          std::uint32_t sector_count, Observer& observer);
+
+// Status texts while the operations run.
+extern const char* const STATUS_READING;           // "Reading from drive... Right click to abort"
+extern const char* const STATUS_WRITING_DRIVE;     // "Writing to drive... Right click to abort "
+extern const char* const STATUS_WRITING_FILE;      // "Writing to file... Right click to abort "
+extern const char* const STATUS_CREATING;          // "Creating image file..."
+extern const char* const STATUS_SWAPPING;          // "Swapping L-H... Right click to abort"
+extern const char* const STATUS_CONVERTING;        // "File conversion... Right click to abort"
+
+// Result lines.
+std::string read_result_line(const ImagingOutcome& o);
+std::string write_result_line(const ImagingOutcome& o, bool to_drive);
+std::string create_result_line(const ImagingOutcome& o);
+std::string convert_result_line(const ImagingOutcome& o);
+std::string swap_result_line(const ImagingOutcome& o);
+
+// What "Open Image file" finds in a file opened with a chosen format.
+struct ImageProbe {
+    std::uint32_t data_offset = 0;  // 0 for RAW, else the HDF data offset
+    Geometry geometry;
+    std::uint32_t sector_count = 0;
+    Recognition recognition;
+};
+
+// Reads the first bytes of `file` (640, more for a foreign HDF header) and
+// its length, and applies the RAW or HDF geometry rule and the image
+// recognition.
+Result<ImageProbe> probe_image(BlockDevice& file, ImageFormat chosen);
+
+// The last 25 characters of a path (all of it when shorter).
+std::string path_tail(const std::string& path);
+
+}  // namespace retrodisk

@@ -1,0 +1,48 @@
+#include "disk/sector_access.h"
+
+#include <string>
+
+namespace retrodisk {
+
+LogicalLayout logical_layout(bool is_drive, ImageFormat format, std::uint64_t file_data_offset) {
+    LogicalLayout layout;
+    layout.sector_size = format == HDF256 ? 256 : 512;
+    layout.data_offset = (!is_drive && format != RAW) ? file_data_offset : 0;
+    layout.halved = is_drive && format == HDF256;
+    return layout;
+}
+
+Result<void> SectorView::check(std::uint32_t n, std::size_t bytes) const {
+    if (static_cast<std::uint64_t>(n) * sector_size_ != bytes)
+        return Error{"Read failed.", "Error", MessageIcon::Error,
+                     "a buffer of " + std::to_string(bytes) + " bytes for " + std::to_string(n) + " sectors"};
+    return {};
+}
+
+Result<void> SectorView::read(std::uint32_t s, std::uint32_t n, MutableBytes into) {
+    if (auto ok = check(n, into.size()); !ok) return ok;
+    return read_exact(device_, static_cast<std::uint64_t>(s) * sector_size_, into);
+}
+
+Result<void> SectorView::write(std::uint32_t s, std::uint32_t n, Bytes from) {
+    if (auto ok = check(n, from.size()); !ok) return ok;
+    return write_all(device_, static_cast<std::uint64_t>(s) * sector_size_, from);
+}
+
+Result<std::uint32_t> SectorView::count() {
+    auto bytes = device_.size();
+    if (!bytes) return bytes.error();
+    return static_cast<std::uint32_t>(*bytes / sector_size_);
+}
+
+LogicalSectors::LogicalSectors(BlockDevice& device, const LogicalLayout& layout)
+    : layout_(layout),
+      offset_(layout.data_offset ? std::make_unique<OffsetDevice>(device, layout.data_offset) : nullptr),
+      halved_(layout.halved ? std::make_unique<HalvedDevice>(device) : nullptr),
+      view_(halved_ ? *halved_ : offset_ ? *offset_ : device, layout.sector_size) {}
+
+RawSectors::RawSectors(BlockDevice& device, bool swapped)
+    : swap_(swapped ? std::make_unique<WordSwapDevice>(device) : nullptr),
+      view_(swap_ ? *swap_ : device, 512) {}
+
+}  // namespace retrodisk

@@ -1,0 +1,79 @@
+// Sector access over a Device.
+//
+// Logical sectors are what the Vardel formats count in: 512 bytes, or 256
+// with HDF 256. On an image file they start at the data offset (the HDF
+// header); on a drive with HDF 256 they are halved (the even bytes of the
+// physical sector with the same number). Raw sectors are 512 bytes from
+// byte 0 of the Device, word-swapped when the disk stores swapped words;
+// the Atari/DOS formats use them.
+//
+//   drive,  RAW/HDF     sector s at s*512
+//   drive,  HDF 256     sector s = even bytes of physical sector s (at s*512)
+//   file,   RAW         sector s at s*512
+//   file,   HDF         sector s at data_offset + s*512
+//   file,   HDF 256     sector s at data_offset + s*256 (packed)
+#pragma once
+
+#include <memory>
+
+#include "disk/block_device.h"
+#include "disk/device_state.h"
+#include "disk/device_wrappers.h"
+
+namespace retrodisk {
+
+struct LogicalLayout {
+    std::uint32_t sector_size = 512;
+    std::uint64_t data_offset = 0;
+    bool halved = false;
+};
+
+// The layout fixed when a tool opens the Device: sector size by format; the
+// data offset only for image files not opened as RAW; halving only on drives
+// with HDF 256. `file_data_offset` is where the image's data starts (128 for
+// files this program writes).
+LogicalLayout logical_layout(bool is_drive, ImageFormat format, std::uint64_t file_data_offset);
+
+// Whole sectors of a fixed size over a BlockDevice.
+class SectorView {
+public:
+    SectorView(BlockDevice& device, std::uint32_t sector_size) : device_(device), sector_size_(sector_size) {}
+    std::uint32_t sector_size() const { return sector_size_; }
+    // Reads n sectors from s into `into` (n * sector_size bytes); a short read fails.
+    Result<void> read(std::uint32_t s, std::uint32_t n, MutableBytes into);
+    Result<void> write(std::uint32_t s, std::uint32_t n, Bytes from);
+    Result<std::uint32_t> count();
+    BlockDevice& device() { return device_; }
+
+private:
+    Result<void> check(std::uint32_t n, std::size_t bytes) const;
+    BlockDevice& device_;
+    std::uint32_t sector_size_;
+};
+
+// The logical sectors of a Device: the wrapper stack and the view on top.
+class LogicalSectors {
+public:
+    LogicalSectors(BlockDevice& device, const LogicalLayout& layout);
+    SectorView& sectors() { return view_; }
+    const LogicalLayout& layout() const { return layout_; }
+
+private:
+    LogicalLayout layout_;
+    std::unique_ptr<BlockDevice> offset_;
+    std::unique_ptr<BlockDevice> halved_;
+    SectorView view_;
+};
+
+// The raw 512-byte sectors of a Device from byte 0, word-swapped when asked.
+class RawSectors {
+public:
+    RawSectors(BlockDevice& device, bool swapped);
+    SectorView& sectors() { return view_; }
+
+private:
+    std::unique_ptr<BlockDevice> swap_;
+    SectorView view_;
+};
+
+}  // namespace retrodisk

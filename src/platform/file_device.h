@@ -1,0 +1,32 @@
+// Image files and physical drives as BlockDevices.
+//
+// The same class serves both: a drive is a file the system opens by its
+// device path, whose size comes from the disk driver. On Windows, drive
+// transfers are whole sectors in sector-aligned buffers (a request that is
+// not is read-modify-written through one); on POSIX, block devices take
+// any request.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "disk/block_device.h"
+
+namespace retrodisk {
+
+enum class OpenMode {
+    Read,       // existing, read only, others may read
+    Write,      // existing, write only, others may read and write
+    ReadWrite,  // existing, read and write, others may read and write
+    Create,     // new or emptied, read and write
+};
+
+// Opens `path` as a BlockDevice. Failure carries the system's reason in
+// Error::detail; callers put their own text and caption on it.
+Result<std::unique_ptr<BlockDevice>> open_device(const std::string& path, OpenMode mode);
+
+// True for the system's names of physical drives: "\\.\PhysicalDriveN",
+// "/dev/...", as opposed to image files.
+bool is_drive_path(const std::string& path);
+
+}  // namespace retrodisk

@@ -1,0 +1,145 @@
+// Windows image files and physical drives through file handles.
+#include <windows.h>
+#include <winioctl.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/file_device.h"
+#include "platform/text_win32.h"
+
+namespace retrodisk {
+namespace {
+
+constexpr int SHARING_RETRIES = 5;
+constexpr DWORD SHARING_RETRY_MS = 100;
+
+Error system_error(const std::string& what, DWORD code) {
+    return Error{"File open failed.", "Error", MessageIcon::Error, what + ": " + win32_error_text(code)};
+}
+
+class Win32Device final : public BlockDevice {
+public:
+    Win32Device(HANDLE handle, std::string path, bool drive) : handle_(handle), path_(std::move(path)), drive_(drive) {}
+    ~Win32Device() override { CloseHandle(handle_); }
+    Win32Device(const Win32Device&) = delete;
+    Win32Device& operator=(const Win32Device&) = delete;
+
+    Result<std::size_t> read_at(std::uint64_t offset, MutableBytes into) override {
+        if (drive_ && !aligned(offset, into.size())) return read_unaligned(offset, into);
+        return transfer(offset, into.data(), into.size(), false);
+    }
+
+    Result<std::size_t> write_at(std::uint64_t offset, Bytes from) override {
+        if (drive_ && !aligned(offset, from.size())) return write_unaligned(offset, from);
+        return transfer(offset, const_cast<std::uint8_t*>(from.data()), from.size(), true);
+    }
+
+    Result<std::uint64_t> size() override {
+        if (drive_) {
+            GET_LENGTH_INFORMATION info{};
+            DWORD got = 0;
+            if (!DeviceIoControl(handle_, IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &info, sizeof info, &got, nullptr))
+                return system_error(path_, GetLastError());
+            return static_cast<std::uint64_t>(info.Length.QuadPart);
+        }
+        LARGE_INTEGER length{};
+        if (!GetFileSizeEx(handle_, &length)) return system_error(path_, GetLastError());
+        return static_cast<std::uint64_t>(length.QuadPart);
+    }
+
+    Result<void> flush() override {
+        if (!FlushFileBuffers(handle_)) {
+            const DWORD code = GetLastError();
+            if (code != ERROR_ACCESS_DENIED && code != ERROR_INVALID_HANDLE && code != ERROR_INVALID_FUNCTION)
+                return Error{"Write failed.", "Error", MessageIcon::Error, path_ + ": " + win32_error_text(code)};
+        }
+        return {};
+    }
+
+private:
+    static bool aligned(std::uint64_t offset, std::size_t size) { return offset % 512 == 0 && size % 512 == 0; }
+
+    Result<std::size_t> transfer(std::uint64_t offset, std::uint8_t* data, std::size_t size, bool write) {
+        std::size_t moved = 0;
+        while (moved < size) {
+            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - moved, 1u << 30));
+            OVERLAPPED at{};
+            const std::uint64_t where = offset + moved;
+            at.Offset = static_cast<DWORD>(where);
+            at.OffsetHigh = static_cast<DWORD>(where >> 32);
+            DWORD got = 0;
+            const BOOL ok = write ? WriteFile(handle_, data + moved, want, &got, &at)
+                                  : ReadFile(handle_, data + moved, want, &got, &at);
+            if (!ok) {
+                const DWORD code = GetLastError();
+                if (!write && code == ERROR_HANDLE_EOF) break;
+                return Error{write ? "Write failed." : "Read failed.", "Error", MessageIcon::Error,
+                             path_ + ": " + (write ? "write" : "read") + " at offset " + std::to_string(where) + ": " +
+                                 win32_error_text(code)};
+            }
+            if (got == 0) break;
+            moved += got;
+        }
+        return moved;
+    }
+
+    // A drive takes whole sectors only: widen the request to sectors.
+    Result<std::size_t> read_unaligned(std::uint64_t offset, MutableBytes into) {
+        const std::uint64_t first = offset / 512 * 512;
+        const std::uint64_t end = (offset + into.size() + 511) / 512 * 512;
+        std::vector<std::uint8_t> buf(static_cast<std::size_t>(end - first));
+        auto got = transfer(first, buf.data(), buf.size(), false);
+        if (!got) return got;
+        const std::size_t skip = static_cast<std::size_t>(offset - first);
+        const std::size_t useful = *got > skip ? std::min(*got - skip, into.size()) : 0;
+        std::copy_n(buf.begin() + static_cast<std::ptrdiff_t>(skip), useful, into.begin());
+        return useful;
+    }
+
+    Result<std::size_t> write_unaligned(std::uint64_t offset, Bytes from) {
+        const std::uint64_t first = offset / 512 * 512;
+        const std::uint64_t end = (offset + from.size() + 511) / 512 * 512;
+        std::vector<std::uint8_t> buf(static_cast<std::size_t>(end - first));
+        auto got = transfer(first, buf.data(), buf.size(), false);
+        if (!got) return got;
+        const std::size_t skip = static_cast<std::size_t>(offset - first);
+        std::copy(from.begin(), from.end(), buf.begin() + static_cast<std::ptrdiff_t>(skip));
+        auto put = transfer(first, buf.data(), buf.size(), true);
+        if (!put) return put;
+        return *put > skip ? std::min(*put - skip, from.size()) : std::size_t{0};
+    }
+
+    HANDLE handle_;
+    std::string path_;
+    bool drive_;
+};
+
+}  // namespace
+
+bool is_drive_path(const std::string& path) {
+    return path.rfind("\\\\.\\", 0) == 0 || path.rfind("//./", 0) == 0;
+}
+
+Result<std::unique_ptr<BlockDevice>> open_device(const std::string& path, OpenMode mode) {
+    DWORD access = GENERIC_READ, share = FILE_SHARE_READ | FILE_SHARE_WRITE, disposition = OPEN_EXISTING;
+    switch (mode) {
+        case OpenMode::Read: access = GENERIC_READ; share = FILE_SHARE_READ; break;
+        case OpenMode::Write: access = GENERIC_WRITE; break;
+        case OpenMode::ReadWrite: access = GENERIC_READ | GENERIC_WRITE; break;
+        case OpenMode::Create: access = GENERIC_READ | GENERIC_WRITE; share = FILE_SHARE_READ; disposition = CREATE_ALWAYS; break;
+    }
+    const bool drive = is_drive_path(path);
+    if (drive && mode == OpenMode::Read) share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const std::wstring wide = widen(path);
+    HANDLE h = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < SHARING_RETRIES; ++attempt) {
+        h = CreateFileW(wide.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) break;
+        Sleep(SHARING_RETRY_MS);
+    }
+    if (h == INVALID_HANDLE_VALUE) return system_error(path, GetLastError());
+    return std::unique_ptr<BlockDevice>(std::make_unique<Win32Device>(h, path, drive));
+}
+
+}  // namespace retrodisk
