@@ -3,7 +3,8 @@
 //
 // The engine moves the bytes and counts; the window and the command line
 // ask the questions, open the files and show the result lines built here.
-// Transfers go in chunks of 256 sectors (128 KiB); the poll
+// Each operation announces itself with Observer::started and its status
+// text. Transfers go in chunks of 256 sectors (128 KiB); the poll
 // (Observer::stop_requested) comes before the 5th, 9th, 13th ... chunk,
 // never for the single sectors at the end of a span.
 #pragma once
@@ -31,6 +32,9 @@ struct ImagingOutcome {
     std::uint32_t unreadable = 0;    // sectors the source failed to deliver, written as zeros
     bool stopped = false;            // the poll asked to stop
     std::optional<Error> failure;    // a write the target refused, or a read that failed for good
+    bool target_refused = false;     // the target took less than it was given
+    bool source_failed = false;      // the source file failed to deliver (write, convert, swap)
+    std::int64_t refused_sector = -1;  // write: the first device sector the device did not take
 };
 
 struct ReadRequest {
@@ -53,6 +57,7 @@ struct WriteRequest {
     bool swap_lh = false;
     std::int64_t start_sector = 0;
     std::uint32_t sector_count = 0;  // at most this many sectors
+    bool to_drive = true;            // picks the status text: drive or image Device
 };
 
 // "Write to sel'd": the source file's sectors (after its HDF header; HDF256
@@ -90,6 +95,7 @@ extern const char* const STATUS_WRITING_FILE;      // "Writing to file... Right 
 extern const char* const STATUS_CREATING;          // "Creating image file..."
 extern const char* const STATUS_SWAPPING;          // "Swapping L-H... Right click to abort"
 extern const char* const STATUS_CONVERTING;        // "File conversion... Right click to abort"
+extern const char* const STATUS_VERIFYING;         // "Verifying..."
 
 // Result lines.
 std::string read_result_line(const ImagingOutcome& o);
