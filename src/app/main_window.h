@@ -5,6 +5,7 @@
 // creates it with the real drives and forwards init and commands to it.
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "disk/device_state.h"
@@ -43,10 +44,39 @@ public:
     const DeviceState& state() const { return state_; }
 
 private:
-    struct Impl;
+    // Start-up, the drive list, selection, geometry and the tool dialogs.
+    void start_up(ui::DialogUi& ui);
+    void dispatch(ui::DialogUi& ui, int id, int notification);
+    void detect_drives(ui::DialogUi& ui);
+    void refresh(ui::DialogUi& ui);
+    void select_drive(ui::DialogUi& ui);
+    void size_chs(ui::DialogUi& ui);
+    void lba(ui::DialogUi& ui);
+    void file_transfer(ui::DialogUi& ui);
+    void init_disk(ui::DialogUi& ui);
+    void resync_drive_list(ui::DialogUi& ui);
+
+    // Imaging between the Device and a file (main_window_imaging.cpp).
+    void read_command(ui::DialogUi& ui);
+    void write_command(ui::DialogUi& ui);
+    void read_from_drive(ui::DialogUi& ui);
+    void write_to_device(ui::DialogUi& ui);
+    bool refuse_without_device(ui::DialogUi& ui);
+
+    // Image files (main_window_images.cpp).
+    void open_image(ui::DialogUi& ui);
+    void create_image_file(ui::DialogUi& ui);
+    void swap_image_file(ui::DialogUi& ui);
+    void convert_image_file(ui::DialogUi& ui);
+
     DriveAccess& drives_;
     ToolDialogs& tools_;
     DeviceState state_;
+    // Drives that hold the running system: never written.
+    std::array<bool, DRIVE_COUNT> system_drive_{};
+    // A command is running; commands that its polls dispatch are ignored.
+    bool busy_ = false;
+    bool selection_ignored_ = false;
 };
 
 }  // namespace retrodisk

@@ -1,0 +1,163 @@
+#include "app/main_window_fields.h"
+
+#include "../../resources/resource_ids.h"
+
+namespace retrodisk::app {
+namespace {
+
+const ui::FileFilter IMG_FILTER{"Img Files (*.img;*.raw)", "*.img;*.raw"};
+const ui::FileFilter HDF_FILTER{"Hdf Files (*.hdf)", "*.hdf"};
+const ui::FileFilter RAW_FILTER{"Raw Files (*.raw)", "*.raw"};
+const ui::FileFilter SWAP_FILTER{"IMG Files (*.IMG;*.RAW)", "*.img;*.raw"};
+const ui::FileFilter ALL_FILTER{"All Files (*.*)", "*.*"};
+
+// The filter and default extension of an image file of `format`.
+ui::FileDialogSpec image_dialog(ImageFormat format) {
+    ui::FileDialogSpec spec;
+    if (format == RAW) {
+        spec.filters = {IMG_FILTER, ALL_FILTER};
+        spec.default_extension = "img";
+    } else {
+        spec.filters = {HDF_FILTER, ALL_FILTER};
+        spec.default_extension = "hdf";
+    }
+    return spec;
+}
+
+ui::FileDialogSpec open_dialog(ui::FileDialogSpec spec) {
+    spec.save = false;
+    spec.file_must_exist = true;
+    spec.hide_read_only = true;
+    return spec;
+}
+
+// A new file that the operation fills: the folder must exist and an
+// existing file is only replaced when the user says so.
+ui::FileDialogSpec target_dialog(ui::FileDialogSpec spec) {
+    spec.save = true;
+    spec.path_must_exist = true;
+    spec.confirm_overwrite = true;
+    spec.hide_read_only = true;
+    return spec;
+}
+
+std::string first_path(ui::DialogUi& ui, const ui::FileDialogSpec& spec) {
+    const auto paths = ui.file_dialog(spec);
+    return paths.empty() ? std::string() : paths.front();
+}
+
+}  // namespace
+
+std::uint32_t parse_field_number(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+    std::uint32_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = value * 10u + static_cast<std::uint32_t>(text[i] - '0');
+    return value;
+}
+
+std::uint32_t field_number(ui::DialogUi& ui, int id) { return parse_field_number(ui.text(id)); }
+
+void show_number(ui::DialogUi& ui, int id, std::int64_t value) { ui.set_text(id, std::to_string(value)); }
+
+void read_image_format(ui::DialogUi& ui, DeviceState& state) {
+    if (ui.checked(IDC_RAW)) state.image_format = RAW;
+    if (ui.checked(IDC_HDF)) state.image_format = HDF;
+    if (ui.checked(IDC_HDF256)) state.image_format = HDF256;
+}
+
+void select_image_format(ui::DialogUi& ui, ImageFormat format) {
+    ui.set_checked(IDC_RAW, format == RAW);
+    ui.set_checked(IDC_HDF, format == HDF);
+    ui.set_checked(IDC_HDF256, format == HDF256);
+}
+
+void geometry_from_fields(ui::DialogUi& ui, DeviceState& state) {
+    state.sectors_per_track = static_cast<std::int32_t>(field_number(ui, IDC_SECTORS_PER_TRACK));
+    state.heads = static_cast<std::int32_t>(field_number(ui, IDC_HEADS));
+    state.cylinders = static_cast<std::int32_t>(field_number(ui, IDC_CYLINDERS));
+}
+
+void show_geometry(ui::DialogUi& ui, const DeviceState& state) {
+    show_number(ui, IDC_SECTORS_PER_TRACK, state.sectors_per_track);
+    show_number(ui, IDC_HEADS, state.heads);
+    show_number(ui, IDC_CYLINDERS, state.cylinders);
+}
+
+Geometry state_geometry(const DeviceState& state) {
+    return Geometry{state.cylinders, state.heads, state.sectors_per_track};
+}
+
+void show_text_or_empty(ui::DialogUi& ui, int id, const std::string& text) {
+    ui.set_text(id, text.empty() ? std::string(" ") : text);
+}
+
+std::string ask_read_target(ui::DialogUi& ui, ImageFormat format) {
+    auto spec = image_dialog(format);
+    spec.save = true;
+    spec.path_must_exist = true;
+    spec.confirm_overwrite = true;
+    return first_path(ui, spec);
+}
+
+std::string ask_write_source(ui::DialogUi& ui, ImageFormat format) {
+    return first_path(ui, open_dialog(image_dialog(format)));
+}
+
+std::string ask_image_to_open(ui::DialogUi& ui, ImageFormat format) {
+    return first_path(ui, open_dialog(image_dialog(format)));
+}
+
+std::string ask_new_image(ui::DialogUi& ui, ImageFormat format) {
+    ui::FileDialogSpec spec = image_dialog(format);
+    if (format == RAW) {
+        spec.filters = {RAW_FILTER, ALL_FILTER};
+        spec.default_extension = "raw";
+    }
+    spec.save = true;
+    spec.hide_read_only = true;
+    spec.confirm_overwrite = true;
+    return first_path(ui, spec);
+}
+
+std::string ask_swap_target(ui::DialogUi& ui) {
+    ui::FileDialogSpec spec;
+    spec.filters = {SWAP_FILTER, ALL_FILTER};
+    spec.default_extension = "img";
+    return first_path(ui, target_dialog(spec));
+}
+
+std::string ask_conversion_target(ui::DialogUi& ui, ImageFormat device_format) {
+    // The target has the other format: HDF for a RAW Device, RAW otherwise.
+    return first_path(ui, target_dialog(image_dialog(device_format == RAW ? HDF : RAW)));
+}
+
+void flush_into(BlockDevice& target, ImagingOutcome& outcome) {
+    if (outcome.failure) return;
+    if (auto flushed = target.flush(); !flushed.ok()) {
+        outcome.target_refused = true;
+        outcome.failure = flushed.error();
+    }
+}
+
+void tell(ui::DialogUi& ui, const std::string& text, const std::string& caption, MessageIcon icon) {
+    ui::MessageBoxSpec spec;
+    spec.text = text;
+    spec.caption = caption;
+    spec.icon = icon;
+    spec.buttons = ui::Buttons::Ok;
+    ui.message_box(spec);
+}
+
+bool confirm(ui::DialogUi& ui, const std::string& text, const std::string& caption, MessageIcon icon) {
+    ui::MessageBoxSpec spec;
+    spec.text = text;
+    spec.caption = caption;
+    spec.icon = icon;
+    spec.buttons = ui::Buttons::OkCancel;
+    spec.default_button = 1;
+    return ui.message_box(spec) == ui::Answer::Ok;
+}
+
+}  // namespace retrodisk::app

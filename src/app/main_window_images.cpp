@@ -1,0 +1,156 @@
+// The window's image-file operations: "Open Image file", "Create img.", and
+// the image-file branch of "Read from sel'd" (conversion, Swap L-H).
+#include <filesystem>
+#include <system_error>
+
+#include "../../resources/resource_ids.h"
+#include "app/main_window.h"
+#include "app/main_window_fields.h"
+#include "app/texts.h"
+#include "disk/hdf.h"
+#include "disk/imaging.h"
+#include "platform/file_device.h"
+#include "ui/ui_observer.h"
+
+namespace retrodisk {
+
+using namespace app;
+
+namespace {
+
+// Creating the target would empty the very file that is to be read.
+bool is_same_file(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+}  // namespace
+
+void MainWindow::open_image(ui::DialogUi& ui) {
+    PressedPicture pressed(ui, IDC_OPEN_IMAGE, IDB_OPEN_IMAGE_PRESSED, IDB_OPEN_IMAGE);
+    read_image_format(ui, state_);
+    const std::string path = ask_image_to_open(ui, state_.image_format);
+    if (path.empty()) return;
+
+    auto file = open_device(path, OpenMode::Read);
+    if (!file.ok()) {
+        tell(ui, texts::FILE_OPEN_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
+        return;
+    }
+    auto probe = probe_image(**file, state_.image_format);
+    file->reset();
+    if (!probe.ok()) {
+        tell(ui, texts::FILE_OPEN_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
+        return;
+    }
+
+    state_.device_path = path;
+    ui.set_text(IDC_SELECTED, texts::FILE_SELECTED);
+    state_.device_number = DEVICE_IMAGE_FILE;
+    state_.data_offset = probe->data_offset;
+    state_.cylinders = probe->geometry.cylinders;
+    state_.heads = probe->geometry.heads;
+    state_.sectors_per_track = probe->geometry.sectors_per_track;
+    state_.sector_count = probe->sector_count;
+    show_geometry(ui, state_);
+    show_number(ui, IDC_SECTOR_COUNT, state_.sector_count);
+    ui.set_text(IDC_PRODUCT, texts::EMPTY);
+    state_.start_sector = 0;
+    ui.set_text(IDC_START_SECTOR, "0");
+
+    const Recognition& r = probe->recognition;
+    state_.gemdos_swapped = r.gemdos_swapped;
+    state_.content_kind = r.content_kind;
+    show_text_or_empty(ui, IDC_CONTENT, r.text);
+    if (r.select_format) select_image_format(ui, *r.select_format);
+
+    ui.list_select(IDC_DRIVE_LIST, -1);
+    ui.set_text(IDC_COUNT_LINE, texts::sector_count_line(state_.sector_count));
+    ui.set_text(IDC_PRODUCT, path_tail(path));
+}
+
+void MainWindow::create_image_file(ui::DialogUi& ui) {
+    read_image_format(ui, state_);
+    const std::string path = ask_new_image(ui, state_.image_format);
+    if (path.empty()) return;
+    auto target = open_device(path, OpenMode::Create);
+    if (!target.ok()) {
+        tell(ui, texts::SAVE_FILE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
+        return;
+    }
+    geometry_from_fields(ui, state_);
+    ui.repaint();
+    ArrowAtEnd arrow(ui);
+    ui::UiObserver observer(ui, IDC_RWINFO);
+    ui.set_cursor(ui::Cursor::Wait);
+    ImagingOutcome outcome = create_image(**target, state_.image_format, state_geometry(state_), observer);
+    flush_into(**target, outcome);
+    target->reset();
+    ui.set_text(IDC_RWINFO, create_result_line(outcome));
+    if (outcome.failure) tell(ui, texts::SAVE_FILE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
+}
+
+void MainWindow::swap_image_file(ui::DialogUi& ui) {
+    const std::string path = ask_swap_target(ui);
+    if (path.empty()) return;
+    if (is_same_file(path, state_.device_path)) {
+        tell(ui, texts::TARGET_IS_SOURCE, texts::CAPTION_ERROR, MessageIcon::Warning);
+        return;
+    }
+    auto source = open_device(state_.device_path, OpenMode::Read);
+    if (!source.ok()) {
+        tell(ui, texts::FILE_OPEN_ERROR, texts::CAPTION_QUESTION, MessageIcon::Error);
+        return;
+    }
+    auto target = open_device(path, OpenMode::Create);
+    if (!target.ok()) {
+        source->reset();
+        tell(ui, texts::SAVE_FILE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
+        return;
+    }
+    ArrowAtEnd arrow(ui);
+    ui::UiObserver observer(ui, IDC_RWINFO);
+    ImagingOutcome outcome = swap_image(**source, **target, state_.start_sector, state_.sector_count, observer);
+    flush_into(**target, outcome);
+    source->reset();
+    target->reset();
+    ui.set_text(IDC_RWINFO, swap_result_line(outcome));
+    if (outcome.failure) tell(ui, texts::SAVE_FILE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
+}
+
+void MainWindow::convert_image_file(ui::DialogUi& ui) {
+    const std::string path = ask_conversion_target(ui, state_.image_format);
+    if (path.empty()) return;
+    if (is_same_file(path, state_.device_path)) {
+        tell(ui, texts::TARGET_IS_SOURCE, texts::CAPTION_ERROR, MessageIcon::Warning);
+        return;
+    }
+    auto source = open_device(state_.device_path, OpenMode::Read);
+    if (!source.ok()) {
+        tell(ui, texts::FILE_OPEN_ERROR, texts::CAPTION_QUESTION, MessageIcon::Error);
+        return;
+    }
+    auto target = open_device(path, OpenMode::Create);
+    if (!target.ok()) {
+        source->reset();
+        tell(ui, texts::SAVE_FILE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
+        return;
+    }
+    // An HDF Device is read from its data offset: the one found when it was
+    // opened, at least the 128 bytes of the header.
+    const std::uint32_t data_offset =
+        state_.image_format == RAW ? 0u
+                                   : (state_.data_offset >= HDF_HEADER_SIZE ? state_.data_offset
+                                                                            : static_cast<std::uint32_t>(HDF_HEADER_SIZE));
+    ArrowAtEnd arrow(ui);
+    ui::UiObserver observer(ui, IDC_RWINFO);
+    ImagingOutcome outcome = convert_image(**source, **target, state_.image_format, data_offset,
+                                           state_geometry(state_), state_.sector_count, observer);
+    flush_into(**target, outcome);
+    source->reset();
+    target->reset();
+    ui.set_text(IDC_RWINFO, convert_result_line(outcome));
+    if (outcome.failure) tell(ui, texts::SAVE_FILE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
+}
+
+}  // namespace retrodisk

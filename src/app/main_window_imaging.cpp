@@ -1,0 +1,134 @@
+// "Read from sel'd" and "Write to sel'd": the window's side of imaging
+// between the Device and an image file.
+#include <memory>
+
+#include "../../resources/resource_ids.h"
+#include "app/main_window.h"
+#include "app/main_window_fields.h"
+#include "app/texts.h"
+#include "disk/imaging.h"
+#include "platform/file_device.h"
+#include "ui/ui_observer.h"
+
+namespace retrodisk {
+
+using namespace app;
+
+bool MainWindow::refuse_without_device(ui::DialogUi& ui) {
+    if (!state_.is_none()) return false;
+    tell(ui, texts::NOTHING_SELECTED, texts::CAPTION_ERROR, MessageIcon::Warning);
+    return true;
+}
+
+void MainWindow::read_command(ui::DialogUi& ui) {
+    PressedPicture pressed(ui, IDC_READ, IDB_READ_PRESSED, IDB_READ);
+    state_.swap_lh = ui.checked(IDC_SWAP_LH);
+    geometry_from_fields(ui, state_);
+    state_.start_sector = field_number(ui, IDC_START_SECTOR);
+    state_.sector_count = field_number(ui, IDC_SECTOR_COUNT);
+    ui.set_text(IDC_COUNT_LINE, texts::sector_count_line(state_.sector_count));
+    if (refuse_without_device(ui)) return;
+    if (!state_.is_image_file()) {
+        read_from_drive(ui);
+        return;
+    }
+    read_image_format(ui, state_);
+    if (state_.image_format == RAW && state_.swap_lh)
+        swap_image_file(ui);
+    else
+        convert_image_file(ui);
+}
+
+void MainWindow::read_from_drive(ui::DialogUi& ui) {
+    read_image_format(ui, state_);
+    state_.swap_lh = ui.checked(IDC_SWAP_LH);
+    const std::string path = ask_read_target(ui, state_.image_format);
+    if (path.empty()) return;
+    ui.repaint();
+
+    auto drive = drives_.open(state_.device_number, OpenMode::Read);
+    if (!drive.ok()) {
+        tell(ui, texts::ACCESS_DENIED, texts::CAPTION_ADMIN, MessageIcon::Error);
+        tell(ui, texts::SAVE_FILE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
+        return;
+    }
+    auto target = open_device(path, OpenMode::Create);
+    if (!target.ok()) {
+        drive->reset();
+        tell(ui, texts::SAVE_FILE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
+        return;
+    }
+
+    ArrowAtEnd arrow(ui);
+    ui::UiObserver observer(ui, IDC_RWINFO);
+    ReadRequest request;
+    request.format = state_.image_format;
+    request.swap_lh = state_.swap_lh;
+    request.start_sector = state_.start_sector;
+    request.sector_count = state_.sector_count;
+    request.geometry = state_geometry(state_);
+    ImagingOutcome outcome = read_to_image(**drive, **target, request, observer);
+    flush_into(**target, outcome);
+    drive->reset();
+    target->reset();
+    ui.set_text(IDC_RWINFO, read_result_line(outcome));
+    if (outcome.failure) tell(ui, texts::SAVE_FILE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
+}
+
+void MainWindow::write_command(ui::DialogUi& ui) {
+    PressedPicture pressed(ui, IDC_WRITE, IDB_WRITE_PRESSED, IDB_WRITE);
+    state_.start_sector = field_number(ui, IDC_START_SECTOR);
+    state_.sector_count = field_number(ui, IDC_SECTOR_COUNT);
+    ui.set_text(IDC_COUNT_LINE, texts::sector_count_line(state_.sector_count));
+    if (refuse_without_device(ui)) return;
+    if (state_.is_drive() && system_drive_[static_cast<std::size_t>(state_.device_number)]) {
+        tell(ui, texts::SYSTEM_DRIVE, texts::write_to_drive_caption(state_.device_number), MessageIcon::Error);
+        return;
+    }
+    write_to_device(ui);
+}
+
+void MainWindow::write_to_device(ui::DialogUi& ui) {
+    read_image_format(ui, state_);
+    state_.swap_lh = ui.checked(IDC_SWAP_LH);
+    const std::string source_path = ask_write_source(ui, state_.image_format);
+    if (source_path.empty()) return;
+
+    const bool to_drive = state_.is_drive();
+    const std::string caption =
+        to_drive ? texts::write_to_drive_caption(state_.device_number) : std::string(texts::CAPTION_WRITE_FILE);
+    if (!confirm(ui, texts::ARE_YOU_SURE, caption, MessageIcon::Question)) return;
+    if (to_drive && state_.drive_sectors[static_cast<std::size_t>(state_.device_number)] > PC_DISK_SECTORS &&
+        !confirm(ui, texts::PROBABLY_PC_DISK, texts::CAPTION_WARNING, MessageIcon::Warning))
+        return;
+
+    auto device = to_drive ? drives_.open(state_.device_number, OpenMode::Write)
+                           : open_device(state_.device_path, OpenMode::Write);
+    if (!device.ok()) {
+        tell(ui, texts::ACCESS_DENIED, texts::CAPTION_ADMIN, MessageIcon::Error);
+        tell(ui, texts::WRITE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
+        return;
+    }
+    auto source = open_device(source_path, OpenMode::Read);
+    if (!source.ok()) {
+        device->reset();
+        tell(ui, texts::WRITE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
+        return;
+    }
+
+    ArrowAtEnd arrow(ui);
+    ui::UiObserver observer(ui, IDC_RWINFO);
+    WriteRequest request;
+    request.format = state_.image_format;
+    request.swap_lh = state_.swap_lh;
+    request.start_sector = state_.start_sector;
+    request.sector_count = state_.sector_count;
+    request.to_drive = to_drive;
+    ImagingOutcome outcome = write_from_image(**source, **device, request, observer);
+    device->reset();
+    source->reset();
+    ui.set_text(IDC_RWINFO, write_result_line(outcome, to_drive));
+    if (outcome.failure) tell(ui, texts::WRITE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
+}
+
+}  // namespace retrodisk
