@@ -1,0 +1,86 @@
+// Helpers for the imaging tests: an Observer that records what an operation
+// reports, a device that logs its transfers, and patterned sector data.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/progress.h"
+#include "disk/block_device.h"
+
+namespace retrodisk::testing {
+
+class RecordingObserver final : public Observer {
+public:
+    // 0 never stops; n stops at the n-th poll.
+    explicit RecordingObserver(int stop_at_poll = 0) : stop_at_poll_(stop_at_poll) {}
+
+    void started(std::string_view status) override { statuses.emplace_back(status); }
+    void step() override {
+        ++steps;
+        ++steps_since_advance;
+    }
+    void advanced(std::uint64_t done, std::uint64_t total, std::uint64_t) override {
+        if (steps_since_advance > most_steps_per_advance) most_steps_per_advance = steps_since_advance;
+        steps_since_advance = 0;
+        last_done = done;
+        last_total = total;
+        ++advances;
+    }
+    bool stop_requested() override {
+        ++polls;
+        done_at_polls.push_back(last_done);
+        return stop_at_poll_ != 0 && polls == stop_at_poll_;
+    }
+
+    std::vector<std::string> statuses;
+    int steps = 0;
+    int polls = 0;
+    int advances = 0;
+    int steps_since_advance = 0;
+    int most_steps_per_advance = 0;
+    std::uint64_t last_done = 0;
+    std::uint64_t last_total = 0;
+    std::vector<std::uint64_t> done_at_polls;
+
+private:
+    int stop_at_poll_;
+};
+
+// A device that passes everything to another and logs each transfer's size.
+class LoggingDevice final : public BlockDevice {
+public:
+    explicit LoggingDevice(BlockDevice& inner) : inner_(inner) {}
+    Result<std::size_t> read_at(std::uint64_t offset, MutableBytes into) override {
+        reads.push_back(into.size());
+        return inner_.read_at(offset, into);
+    }
+    Result<std::size_t> write_at(std::uint64_t offset, Bytes from) override {
+        writes.push_back(from.size());
+        return inner_.write_at(offset, from);
+    }
+    Result<std::uint64_t> size() override { return inner_.size(); }
+
+    std::vector<std::size_t> reads;
+    std::vector<std::size_t> writes;
+
+private:
+    BlockDevice& inner_;
+};
+
+// `count` bytes in which no two nearby bytes, words or sectors look alike,
+// so any misplaced byte shows.
+std::vector<std::uint8_t> patterned_bytes(std::size_t count, std::uint32_t seed = 1);
+
+// Byte i of the result is byte i^1 of `b` (words swapped; an odd last byte stays).
+std::vector<std::uint8_t> words_swapped(const std::vector<std::uint8_t>& b);
+// The even-offset bytes of `b`.
+std::vector<std::uint8_t> even_bytes(const std::vector<std::uint8_t>& b);
+// `b` at the even offsets of a twice as long block, zeros between.
+std::vector<std::uint8_t> spread_even(const std::vector<std::uint8_t>& b);
+
+std::vector<std::uint8_t> slice(const std::vector<std::uint8_t>& b, std::size_t from, std::size_t count);
+std::vector<std::uint8_t> joined(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b);
+
+}  // namespace retrodisk::testing
