@@ -1,0 +1,346 @@
+// Drives the running windowed program from another process, the way a user
+// would, and checks what its windows show. Run under Wine by run_e2e.sh:
+//
+//   wine-driver.exe check IMAGE OUTPUT   start-up state, open IMAGE (a 1 MiB
+//                                        RAW image), convert it into OUTPUT
+//                                        (HDF), cancel a write of IMAGE
+//   wine-driver.exe close                Esc on the main window; the program
+//                                        must end with exit code 0
+//
+// IMAGE and OUTPUT are Windows paths. Every check prints one line; the last
+// line is "N passed, M failed", and the exit code is 1 when M is not 0.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#undef IDC_HELP
+#include "resource_ids.h"
+
+namespace {
+
+constexpr wchar_t MAIN_CAPTION[] = L"Drive imaging, file transfer V 1.36";
+constexpr int FILE_NAME_EDIT = 0x47c;  // the file name field of the system's file dialogs
+constexpr int MESSAGE_TEXT = 0xFFFF;   // the text of a message box
+constexpr DWORD WAIT_MS = 20000;
+constexpr DWORD STEP_MS = 100;
+
+struct Tally {
+    int passed = 0;
+    int failed = 0;
+
+    bool check(bool ok, const std::string& what, const std::string& detail = {}) {
+        if (ok) {
+            ++passed;
+            std::printf("ok     %s\n", what.c_str());
+        } else {
+            ++failed;
+            std::printf("FAILED %s%s%s\n", what.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+        }
+        std::fflush(stdout);
+        return ok;
+    }
+};
+
+std::string utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                      nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring wide(const char* text) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n > 0 ? n : 1), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), n);
+    out.resize(out.size() - 1);
+    return out;
+}
+
+// Window text through a message with a time limit, so that a busy program
+// cannot hang the driver.
+std::wstring text_of(HWND window) {
+    if (!window) return {};
+    wchar_t buffer[1024] = {};
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 5000,
+                             &copied))
+        return {};
+    return buffer;
+}
+
+std::wstring class_of(HWND window) {
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return name;
+}
+
+std::wstring item_text(HWND dialog, int id) { return text_of(GetDlgItem(dialog, id)); }
+
+LRESULT send(HWND window, UINT message, WPARAM wparam = 0, LPARAM lparam = 0) {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(window, message, wparam, lparam, SMTO_ABORTIFHUNG, 5000, &result);
+    return static_cast<LRESULT>(result);
+}
+
+// Polls `found` every 100 ms until it answers or 20 s have passed.
+template <class T>
+T wait_for(const std::function<T()>& found) {
+    for (DWORD waited = 0; waited <= WAIT_MS; waited += STEP_MS) {
+        if (T value = found()) return value;
+        Sleep(STEP_MS);
+    }
+    return T{};
+}
+
+BOOL CALLBACK collect_window(HWND window, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> top_level_windows() {
+    std::vector<HWND> windows;
+    EnumWindows(collect_window, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+std::vector<HWND> descendants(HWND parent) {
+    std::vector<HWND> windows;
+    EnumChildWindows(parent, collect_window, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+HWND descendant_with_id(HWND parent, int id) {
+    for (HWND child : descendants(parent))
+        if (GetDlgCtrlID(child) == id) return child;
+    return nullptr;
+}
+
+bool is_dialog(HWND window) { return IsWindowVisible(window) && class_of(window) == L"#32770"; }
+
+HWND find_main_window() {
+    for (HWND window : top_level_windows())
+        if (is_dialog(window) && text_of(window) == MAIN_CAPTION) return window;
+    return nullptr;
+}
+
+// A visible dialog owned by `owner` that `wanted` accepts.
+HWND owned_dialog(HWND owner, const std::function<bool(HWND)>& wanted) {
+    for (HWND window : top_level_windows())
+        if (is_dialog(window) && GetWindow(window, GW_OWNER) == owner && wanted(window)) return window;
+    return nullptr;
+}
+
+HWND wait_file_dialog(HWND main) {
+    return wait_for<HWND>([main] {
+        return owned_dialog(main, [](HWND w) { return descendant_with_id(w, FILE_NAME_EDIT) != nullptr; });
+    });
+}
+
+HWND message_box_of(HWND owner) {
+    return owned_dialog(owner, [](HWND w) { return GetDlgItem(w, MESSAGE_TEXT) != nullptr; });
+}
+
+void post_command(HWND dialog, int id, int notification) {
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, notification), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+// Types `path` into a file dialog and confirms it.
+void choose_file(HWND dialog, const std::wstring& path) {
+    HWND field = descendant_with_id(dialog, FILE_NAME_EDIT);
+    send(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    for (HWND inner : descendants(field))
+        if (class_of(inner) == L"Edit") send(inner, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    post_command(dialog, IDOK, BN_CLICKED);
+}
+
+bool wait_text(HWND dialog, int id, const std::wstring& expected) {
+    return wait_for<bool>([&] { return item_text(dialog, id) == expected; });
+}
+
+std::string shown(HWND dialog, int id) { return "shows \"" + utf8(item_text(dialog, id)) + "\""; }
+
+void check_controls(Tally& t, HWND main) {
+    struct Control {
+        int id;
+        const wchar_t* kind;
+        const wchar_t* text;  // null: not looked at
+    };
+    const Control controls[] = {
+        {IDC_DRIVE_LIST, L"ListBox", nullptr},
+        {IDC_START_SECTOR, L"Edit", nullptr},
+        {IDC_SECTOR_COUNT, L"Edit", nullptr},
+        {IDC_SECTORS_PER_TRACK, L"Edit", nullptr},
+        {IDC_HEADS, L"Edit", nullptr},
+        {IDC_CYLINDERS, L"Edit", nullptr},
+        {IDC_INFO_GROUP, L"Button", L"Info"},
+        {IDC_CHS_GROUP, L"Button", L"CHS setting"},
+        {IDC_FORMAT_GROUP, L"Button", L"Image format"},
+        {IDC_SELECTED, L"Static", nullptr},
+        {IDC_CONTENT, L"Static", nullptr},
+        {IDC_COUNT_LINE, L"Static", nullptr},
+        {IDC_SELECTED_IS, L"Static", L"Selected is:"},
+        {IDC_PRODUCT, L"Static", nullptr},
+        {IDC_RAW, L"Button", L"RAW"},
+        {IDC_HDF, L"Button", L"HDF"},
+        {IDC_HDF256, L"Button", L"HDF 256"},
+        {IDC_SWAP_LH, L"Button", L"SWAP L/H"},
+        {IDC_RWINFO, L"Static", L"RWinfo"},
+        {IDC_PROGRESS, L"msctls_progress32", nullptr},
+    };
+    for (const Control& c : controls) {
+        HWND item = GetDlgItem(main, c.id);
+        const std::string name = "control " + std::to_string(c.id);
+        if (!t.check(item != nullptr, name + " exists")) continue;
+        t.check(_wcsicmp(class_of(item).c_str(), c.kind) == 0, name + " is a " + utf8(c.kind),
+                "class " + utf8(class_of(item)));
+        if (c.text) t.check(text_of(item) == c.text, name + " reads \"" + utf8(c.text) + "\"", shown(main, c.id));
+    }
+
+    const int pictures[] = {IDC_REFRESH,      IDC_SIZE_CHS, IDC_LBA,           IDC_HELP,
+                            IDC_HOMESITE,     IDC_CREATE_IMAGE, IDC_INIT,      IDC_OPEN_IMAGE,
+                            IDC_FILE_TRANSFER, IDC_READ,    IDC_WRITE,         IDC_QUIT};
+    for (int id : pictures) {
+        HWND item = GetDlgItem(main, id);
+        const LONG style = item ? GetWindowLongW(item, GWL_STYLE) : 0;
+        const bool picture = item && (style & SS_TYPEMASK) == SS_BITMAP && (style & SS_NOTIFY) &&
+                             send(item, STM_GETIMAGE, IMAGE_BITMAP) != 0;
+        t.check(picture, "picture button " + std::to_string(id) + " shows a bitmap and reports clicks");
+    }
+
+    const wchar_t* labels[] = {L"Detected drives", L"Sectors from start:", L"Sector count:",
+                               L"Sector/track:",   L"Heads:",              L"Cylinders:"};
+    for (const wchar_t* label : labels) {
+        bool found = false;
+        for (HWND child : descendants(main))
+            if ((GetDlgCtrlID(child) & 0xFFFF) == 0xFFFF && text_of(child) == label) found = true;
+        t.check(found, "label \"" + utf8(label) + "\"");
+    }
+
+    const int numeric[] = {IDC_START_SECTOR, IDC_SECTOR_COUNT, IDC_SECTORS_PER_TRACK, IDC_HEADS, IDC_CYLINDERS};
+    for (int id : numeric) {
+        HWND item = GetDlgItem(main, id);
+        t.check(item && (GetWindowLongW(item, GWL_STYLE) & ES_NUMBER), "edit " + std::to_string(id) + " takes digits only");
+    }
+
+    HWND bar = GetDlgItem(main, IDC_PROGRESS);
+    const auto low = send(bar, PBM_GETRANGE, TRUE);
+    const auto high = send(bar, PBM_GETRANGE, FALSE);
+    t.check(low == 0 && high == 49, "progress bar runs from 0 to 49", std::to_string(low) + ".." + std::to_string(high));
+}
+
+void check_start_up(Tally& t, HWND main) {
+    struct Field {
+        int id;
+        const wchar_t* text;
+    };
+    const Field fields[] = {{IDC_SECTORS_PER_TRACK, L"1"}, {IDC_HEADS, L"2"}, {IDC_CYLINDERS, L"3"},
+                            {IDC_START_SECTOR, L"0"}};
+    for (const Field& f : fields)
+        t.check(item_text(main, f.id) == f.text, "start-up field " + std::to_string(f.id) + " reads \"" +
+                                                     utf8(f.text) + "\"",
+                shown(main, f.id));
+    t.check(IsDlgButtonChecked(main, IDC_RAW) == BST_CHECKED, "\"RAW\" is checked at start-up");
+    const auto lines = send(GetDlgItem(main, IDC_DRIVE_LIST), LB_GETCOUNT);
+    t.check(lines == 10, "the drive list has 10 lines", std::to_string(lines) + " lines");
+}
+
+void check_open_image(Tally& t, HWND main, const std::wstring& image) {
+    post_command(main, IDC_OPEN_IMAGE, STN_CLICKED);
+    HWND dialog = wait_file_dialog(main);
+    if (!t.check(dialog != nullptr, "\"Open Image file\" opens a file dialog")) return;
+    choose_file(dialog, image);
+    t.check(wait_text(main, IDC_SELECTED, L"File selected"), "1018 reads \"File selected\"", shown(main, IDC_SELECTED));
+    t.check(wait_text(main, IDC_CONTENT, L"FAT16 part."), "1019 reads \"FAT16 part.\"",
+            shown(main, IDC_CONTENT));
+    t.check(wait_text(main, IDC_SECTOR_COUNT, L"2048"), "1011 holds the 2048 sectors of the image",
+            shown(main, IDC_SECTOR_COUNT));
+    const std::wstring tail = image.size() > 25 ? image.substr(image.size() - 25) : image;
+    t.check(wait_text(main, IDC_PRODUCT, tail), "1022 shows the tail of the path", shown(main, IDC_PRODUCT));
+}
+
+void check_conversion(Tally& t, HWND main, const std::wstring& output) {
+    post_command(main, IDC_READ, STN_CLICKED);
+    HWND dialog = wait_file_dialog(main);
+    if (!t.check(dialog != nullptr, "\"Read from sel'd\" on an image opens a save dialog")) return;
+    choose_file(dialog, output);
+    const std::wstring expected = L"2048 sectors copied from img. file into file of 1048704 bytes.";
+    // The file dialog may ask whether to replace the file that is there.
+    const bool done = wait_for<bool>([&] {
+        if (IsWindow(dialog))
+            if (HWND question = message_box_of(dialog))
+                if (GetDlgItem(question, IDYES)) post_command(question, IDYES, BN_CLICKED);
+        return item_text(main, IDC_RWINFO) == expected;
+    });
+    t.check(done, "the conversion reports its result line", shown(main, IDC_RWINFO));
+}
+
+void check_cancelled_write(Tally& t, HWND main, const std::wstring& image) {
+    const std::wstring before = item_text(main, IDC_RWINFO);
+    post_command(main, IDC_WRITE, STN_CLICKED);
+    HWND dialog = wait_file_dialog(main);
+    if (!t.check(dialog != nullptr, "\"Write to sel'd\" opens a file dialog")) return;
+    choose_file(dialog, image);
+    HWND question = wait_for<HWND>([main] { return message_box_of(main); });
+    if (!t.check(question != nullptr, "\"Write to sel'd\" asks first")) return;
+    t.check(text_of(question) == L"Write to selected file!", "the question's caption names the file",
+            utf8(text_of(question)));
+    t.check(item_text(question, MESSAGE_TEXT) == L"Are you sure?", "the question reads \"Are you sure?\"",
+            utf8(item_text(question, MESSAGE_TEXT)));
+    t.check(GetDlgItem(question, IDOK) && GetDlgItem(question, IDCANCEL), "the question offers OK and Cancel");
+    post_command(question, IDCANCEL, BN_CLICKED);
+    const bool closed = wait_for<bool>([question] { return !IsWindow(question); });
+    t.check(closed, "Cancel closes the question");
+    Sleep(500);
+    t.check(item_text(main, IDC_RWINFO) == before, "nothing is written after Cancel", shown(main, IDC_RWINFO));
+}
+
+int run_checks(Tally& t, const std::wstring& image, const std::wstring& output) {
+    HWND main = wait_for<HWND>(find_main_window);
+    if (!t.check(main != nullptr, "the main window is up, captioned \"Drive imaging, file transfer V 1.36\"")) return 1;
+    check_controls(t, main);
+    check_start_up(t, main);
+    check_open_image(t, main, image);
+    check_conversion(t, main, output);
+    check_cancelled_write(t, main, image);
+    return 0;
+}
+
+void run_close(Tally& t) {
+    HWND main = wait_for<HWND>(find_main_window);
+    if (!t.check(main != nullptr, "the main window is up")) return;
+    DWORD process_id = 0;
+    GetWindowThreadProcessId(main, &process_id);
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
+    if (!t.check(process != nullptr, "the program's process can be watched")) return;
+    post_command(main, IDCANCEL, BN_CLICKED);
+    const bool ended = WaitForSingleObject(process, WAIT_MS) == WAIT_OBJECT_0;
+    DWORD code = STILL_ACTIVE;
+    if (ended) GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    t.check(ended, "Esc ends the program");
+    t.check(ended && code == 0, "the program ends with exit code 0", "code " + std::to_string(code));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Tally tally;
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "check" && argc == 4) {
+        run_checks(tally, wide(argv[2]), wide(argv[3]));
+    } else if (command == "close" && argc == 2) {
+        run_close(tally);
+    } else {
+        std::fprintf(stderr, "usage: wine-driver check IMAGE OUTPUT | wine-driver close\n");
+        return 2;
+    }
+    std::printf("%d passed, %d failed\n", tally.passed, tally.failed);
+    return tally.failed == 0 ? 0 : 1;
+}
