@@ -1,0 +1,33 @@
+#include <unistd.h>
+
+#include <csignal>
+
+#include "cli/console.h"
+
+namespace retrodisk::cli {
+namespace {
+
+// Written by the signal handler only; a signal handler can reach nothing else.
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void on_interrupt(int) { interrupted = 1; }
+
+}  // namespace
+
+bool stderr_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+void install_interrupt_handler() {
+    struct sigaction action {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;  // a second Ctrl-C ends the program
+    sigaction(SIGINT, &action, nullptr);
+}
+
+bool interrupt_requested() { return interrupted != 0; }
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+}  // namespace retrodisk::cli

@@ -1,0 +1,40 @@
+#include <windows.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <cstdio>
+
+#include "cli/console.h"
+#include "platform/text_win32.h"
+
+namespace retrodisk::cli {
+namespace {
+
+// Written by the console's control handler thread only.
+volatile LONG interrupts = 0;
+
+BOOL WINAPI on_control(DWORD type) {
+    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) return FALSE;
+    // The first one asks the operation to stop; the next ends the program.
+    return InterlockedIncrement(&interrupts) == 1 ? TRUE : FALSE;
+}
+
+}  // namespace
+
+bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
+
+void install_interrupt_handler() { SetConsoleCtrlHandler(on_control, TRUE); }
+
+bool interrupt_requested() { return InterlockedCompareExchange(&interrupts, 0, 0) != 0; }
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::vector<std::string> args;
+    for (int i = 1; i < count; ++i) args.push_back(narrow(wide[i]));
+    LocalFree(wide);
+    return args;
+}
+
+}  // namespace retrodisk::cli

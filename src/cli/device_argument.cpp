@@ -1,0 +1,128 @@
+#include "cli/device_argument.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace retrodisk::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string folded(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The form in which two names of a drive compare: symbolic links followed,
+// the raw macOS name as the plain one, Windows names without case.
+std::string comparable(const std::string& path) {
+    std::string p = path;
+    if (p.rfind("/", 0) == 0) {
+        std::error_code ec;
+        const fs::path resolved = fs::weakly_canonical(p, ec);
+        if (!ec) p = resolved.string();
+        if (p.rfind("/dev/rdisk", 0) == 0) p.erase(5, 1);
+        return p;
+    }
+    return folded(p);
+}
+
+bool all_digits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "/dev/sdb1" of "/dev/sdb", "/dev/mmcblk0p1" of "/dev/mmcblk0", "/dev/disk4s1" of "/dev/disk4".
+bool is_part_of(const std::string& part, const std::string& disk) {
+    if (disk.empty() || disk.rfind("/", 0) != 0 || part.size() <= disk.size() || part.rfind(disk, 0) != 0)
+        return false;
+    const std::string_view rest = std::string_view(part).substr(disk.size());
+    const bool disk_ends_in_digit = std::isdigit(static_cast<unsigned char>(disk.back())) != 0;
+    if (!disk_ends_in_digit) return all_digits(rest);
+    return (rest[0] == 'p' || rest[0] == 's') && all_digits(rest.substr(1));
+}
+
+bool is_device_node(const std::string& path) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    return !ec && (fs::is_block_file(st) || fs::is_character_file(st));
+}
+
+}  // namespace
+
+std::string DeviceArgument::label() const {
+    return info ? "drive " + std::to_string(info->number) : path;
+}
+
+std::string DeviceArgument::caption_name() const { return info ? std::to_string(info->number) : path; }
+
+std::optional<DeviceArgument> resolve_device(const std::string& argument, DriveAccess& drives, std::string& problem) {
+    DeviceArgument device;
+    device.argument = argument;
+    if (argument.rfind("drive:", 0) == 0) {
+        const std::string digit = argument.substr(6);
+        if (digit.size() != 1 || digit[0] < '0' || digit[0] > '9') {
+            problem = "a drive is drive:0 to drive:9, not '" + argument + "'";
+            return std::nullopt;
+        }
+        device.drive = true;
+        device.info = drives.detect(digit[0] - '0');
+        device.path = device.info->path;
+        return device;
+    }
+    if (argument.empty()) {
+        problem = "the device name is empty";
+        return std::nullopt;
+    }
+    device.path = argument;
+    device.drive = is_drive_path(argument) || is_device_node(argument);
+    if (!device.drive) return device;
+    const std::string wanted = comparable(argument);
+    for (const DriveInfo& info : detect_all(drives)) {
+        if (info.path.empty()) continue;
+        const std::string listed = comparable(info.path);
+        if (listed == wanted) {
+            device.info = info;
+            return device;
+        }
+        if (is_part_of(wanted, listed)) device.holder = info;
+    }
+    return device;
+}
+
+Result<std::unique_ptr<BlockDevice>> open_argument(const DeviceArgument& device, DriveAccess& drives, OpenMode mode) {
+    if (device.info) return drives.open(device.info->number, mode);
+    return open_device(device.path, mode);
+}
+
+std::uint32_t sectors_of_length(std::uint64_t length) {
+    const std::uint64_t sectors = length / PHYSICAL_SECTOR;
+    return sectors > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(sectors);
+}
+
+std::uint32_t drive_sector_count(const DeviceArgument& device, BlockDevice& opened) {
+    // Detection keeps 32 bits, which wrap for a disk of 2 TiB and more; the
+    // engine counts in 32 bits too, so such a disk is taken up to its limit.
+    if (device.info && device.info->full_sectors > UINT32_MAX) return UINT32_MAX;
+    if (device.info && device.info->sectors != 0) return device.info->sectors;
+    auto size = opened.size();
+    return size ? sectors_of_length(*size) : 0;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    const bool same = fs::equivalent(a, b, ec);
+    return !ec && same;
+}
+
+std::optional<Error> refuse_drive_as_target(const std::string& target) {
+    if (target.rfind("drive:", 0) == 0 || is_drive_path(target) || is_device_node(target))
+        return Error{"Save file failed.", "Error", MessageIcon::Warning,
+                     target + " is a drive, not an image file; use write to put an image onto a drive"};
+    return std::nullopt;
+}
+
+std::string reason_of(const Error& error) { return error.detail.empty() ? error.text : error.detail; }
+
+}  // namespace retrodisk::cli

@@ -1,0 +1,127 @@
+// retrodisk create, convert and swap: the image-file utilities of the
+// main window ("Create img.", the RAW <-> HDF conversion, "Swap L-H").
+#include "cli/commands.h"
+#include "cli/device_argument.h"
+#include "disk/geometry.h"
+#include "disk/hdf.h"
+
+namespace retrodisk::cli {
+namespace {
+
+// 512-byte blocks that hold `bytes`, a last partial block included.
+std::uint32_t blocks_of(std::uint64_t bytes) {
+    const std::uint64_t blocks = (bytes + PHYSICAL_SECTOR - 1) / PHYSICAL_SECTOR;
+    return blocks > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(blocks);
+}
+
+// The checks every new image file passes before it is created.
+std::optional<Error> refuse_target(const std::string& source, const std::string& target) {
+    if (auto refusal = refuse_drive_as_target(target)) return refusal;
+    if (!source.empty() && same_file(source, target))
+        return save_file_failed(target + " is the source itself; it would be overwritten");
+    return std::nullopt;
+}
+
+struct OpenedSource {
+    std::unique_ptr<BlockDevice> device;
+    std::vector<std::uint8_t> first;  // IMAGE_PROBE_BYTES, zeros past the end
+    std::uint64_t length = 0;
+};
+
+// The source of a conversion or swap; failures are "???: File open error".
+Result<OpenedSource> open_source(const std::string& path) {
+    auto opened = open_device(path, OpenMode::Read);
+    if (!opened) return file_open_error(reason_of(opened.error()));
+    OpenedSource source;
+    source.device = std::move(*opened);
+    auto first = first_bytes(*source.device, IMAGE_PROBE_BYTES);
+    if (!first) return file_open_error(reason_of(first.error()));
+    source.first = std::move(*first);
+    auto length = source.device->size();
+    if (!length) return file_open_error(reason_of(length.error()));
+    source.length = *length;
+    return source;
+}
+
+Result<std::unique_ptr<BlockDevice>> create_target(const std::string& path) {
+    auto created = open_device(path, OpenMode::Create);
+    if (!created) return save_file_failed(reason_of(created.error()));
+    return std::move(*created);
+}
+
+}  // namespace
+
+int create_command(CommandContext& ctx) {
+    std::optional<ImageFormat> format;
+    std::optional<Geometry> chs;
+    if (!format_option(ctx, format) || !chs_option(ctx, chs)) return EXIT_USAGE;
+    if (!chs) return ctx.usage_error("--chs C,H,S is needed: the size of the new image");
+    const std::uint64_t sectors = static_cast<std::uint64_t>(chs->cylinders) * static_cast<std::uint64_t>(chs->heads) *
+                                  static_cast<std::uint64_t>(chs->sectors_per_track);
+    if (sectors > UINT32_MAX) return ctx.usage_error("--chs gives more than 4294967295 sectors");
+    const ImageFormat chosen = format.value_or(RAW);
+    if (chosen != RAW && !header_geometry_fits(ctx, *chs)) return EXIT_USAGE;
+    const std::string& target_path = ctx.args.positionals[0];
+    if (auto refusal = refuse_target("", target_path)) return ctx.fail(*refusal);
+
+    auto target = create_target(target_path);
+    if (!target) return ctx.fail(target.error());
+    ProgressBar progress = make_progress(ctx);
+    ImagingOutcome outcome = create_image(**target, chosen, *chs, progress);
+    flush_target(**target, outcome);
+    return finish_operation(ctx, progress, outcome, create_result_line(outcome));
+}
+
+int convert_command(CommandContext& ctx) {
+    std::optional<ImageFormat> format;
+    std::optional<std::uint64_t> count;
+    std::optional<Geometry> chs;
+    if (!format_option(ctx, format) || !number_option(ctx, "--count", UINT32_MAX, count) || !chs_option(ctx, chs))
+        return EXIT_USAGE;
+    const std::string& source_path = ctx.args.positionals[0];
+    const std::string& target_path = ctx.args.positionals[1];
+    if (auto refusal = refuse_target(source_path, target_path)) return ctx.fail(*refusal);
+
+    auto source = open_source(source_path);
+    if (!source) return ctx.fail(source.error());
+    const ImageFormat source_format = format.value_or(guess_image_format(source->first));
+    if (chs && source_format == RAW && !header_geometry_fits(ctx, *chs)) return EXIT_USAGE;
+    const std::uint32_t data_offset =
+        source_format == RAW ? 0 : read_hdf_info(source->first, source->length).data_offset;
+    const Geometry geometry = chs.value_or(raw_image_geometry(source->length));
+    const std::uint64_t data_bytes = source->length > data_offset ? source->length - data_offset : 0;
+    const std::uint32_t blocks = count ? static_cast<std::uint32_t>(*count) : blocks_of(data_bytes);
+
+    auto target = create_target(target_path);
+    if (!target) return ctx.fail(target.error());
+    ProgressBar progress = make_progress(ctx);
+    ImagingOutcome outcome =
+        convert_image(*source->device, **target, source_format, data_offset, geometry, blocks, progress);
+    flush_target(**target, outcome);
+    return finish_operation(ctx, progress, outcome, convert_result_line(outcome));
+}
+
+int swap_command(CommandContext& ctx) {
+    std::optional<std::uint64_t> start, count;
+    if (!number_option(ctx, "--start", UINT32_MAX, start) || !number_option(ctx, "--count", UINT32_MAX, count))
+        return EXIT_USAGE;
+    const std::string& source_path = ctx.args.positionals[0];
+    const std::string& target_path = ctx.args.positionals[1];
+    if (auto refusal = refuse_target(source_path, target_path)) return ctx.fail(*refusal);
+
+    auto source = open_source(source_path);
+    if (!source) return ctx.fail(source.error());
+    const std::uint64_t from = start.value_or(0) * PHYSICAL_SECTOR;
+    const std::uint32_t blocks =
+        count ? static_cast<std::uint32_t>(*count) : blocks_of(source->length > from ? source->length - from : 0);
+
+    auto target = create_target(target_path);
+    if (!target) return ctx.fail(target.error());
+    ProgressBar progress = make_progress(ctx);
+    ImagingOutcome outcome = swap_image(*source->device, **target, static_cast<std::int64_t>(start.value_or(0)),
+                                        blocks, progress);
+    flush_target(**target, outcome);
+    return finish_operation(ctx, progress, outcome, swap_result_line(outcome));
+}
+
+}  // namespace retrodisk::cli

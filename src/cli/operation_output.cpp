@@ -1,0 +1,66 @@
+// What the imaging commands share: the system's messages and the way an
+// outcome becomes output and an exit status.
+#include "cli/commands.h"
+
+namespace retrodisk::cli {
+
+Error access_denied(const std::string& reason) {
+    return Error{"Access to drive denied", "Admin ?", MessageIcon::Error, reason};
+}
+Error save_file_failed(const std::string& reason) {
+    return Error{"Save file failed.", "Error", MessageIcon::Warning, reason};
+}
+Error write_failed(const std::string& reason) {
+    return Error{"Write to drive failed.", "Error", MessageIcon::Warning, reason};
+}
+Error file_open_failed(const std::string& reason) {
+    return Error{"File open failed.", "Error", MessageIcon::Warning, reason};
+}
+Error file_open_error(const std::string& reason) {
+    return Error{"File open error", "???", MessageIcon::Error, reason};
+}
+
+ProgressBar make_progress(const CommandContext& ctx) {
+    return ProgressBar(ctx.err, ctx.env.progress_bar, ctx.env.stop_requested);
+}
+
+void flush_target(BlockDevice& target, ImagingOutcome& outcome) {
+    auto flushed = target.flush();
+    if (!flushed && !outcome.failure) outcome.failure = flushed.error();
+}
+
+int finish_operation(const CommandContext& ctx, ProgressBar& progress, const ImagingOutcome& outcome,
+                     const std::string& result_line) {
+    progress.finish();
+    ctx.out << result_line << "\n";
+    if (outcome.unreadable != 0)
+        ctx.err << "Warning: " << outcome.unreadable << " sectors could not be read and were written as zeros.\n";
+    if (outcome.failure) {
+        ctx.err << outcome.failure->describe() << "\n";
+        return EXIT_FAILED;
+    }
+    if (outcome.stopped) {
+        ctx.err << "Stopped.\n";
+        return EXIT_STOPPED;
+    }
+    return outcome.unreadable != 0 ? EXIT_FAILED : EXIT_DONE;
+}
+
+Result<std::vector<std::uint8_t>> first_bytes(BlockDevice& device, std::size_t count) {
+    std::vector<std::uint8_t> bytes(count, 0);
+    auto got = device.read_at(0, bytes);
+    if (!got) return got.error();
+    return bytes;
+}
+
+}  // namespace retrodisk::cli
+
+namespace retrodisk::cli {
+
+bool header_geometry_fits(const CommandContext& ctx, const Geometry& geometry) {
+    if (geometry.cylinders <= 0xFFFF && geometry.heads <= 0xFF && geometry.sectors_per_track <= 0xFF) return true;
+    ctx.usage_error("an HDF header holds at most 65535 cylinders, 255 heads and 255 sectors per track");
+    return false;
+}
+
+}  // namespace retrodisk::cli

@@ -1,0 +1,120 @@
+// retrodisk write: "Write to sel'd", an image file onto a drive or onto an
+// image file addressed as raw sectors from its byte 0.
+#include <algorithm>
+#include <cctype>
+#include <istream>
+
+#include "cli/commands.h"
+#include "cli/device_argument.h"
+#include "disk/hdf.h"
+
+namespace retrodisk::cli {
+namespace {
+
+// Above this many sectors a physical drive is taken for a PC disk.
+constexpr std::uint32_t PC_DISK_SECTORS = 4000000;
+
+enum class Answer { Yes, No, Stopped };
+
+// The window's OK/Cancel box with Cancel as the default: only "y" or "yes" goes on.
+Answer ask(const CommandContext& ctx, const std::string& caption, const std::string& question) {
+    ctx.err << caption << ": " << question << " [y/N] " << std::flush;
+    std::string line;
+    const bool got = static_cast<bool>(std::getline(ctx.env.answers, line));
+    if (!got) ctx.err << "\n";
+    if (ctx.env.stop_requested && ctx.env.stop_requested()) return Answer::Stopped;
+    std::transform(line.begin(), line.end(), line.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+    return got && (line == "y" || line == "yes") ? Answer::Yes : Answer::No;
+}
+
+// The checks before anything is written to a drive; an Error refuses.
+std::optional<Error> refuse_drive(const CommandContext& ctx, const DeviceArgument& device) {
+    const std::string caption = "Write to drive " + device.caption_name();
+    const DriveInfo* drive = device.info ? &*device.info : device.holder ? &*device.holder : nullptr;
+    if (!drive)
+        return Error{"This drive is not in the drive list, so what it holds cannot be checked; nothing is "
+                     "written to it. Name it as drive:N from 'retrodisk drives'.",
+                     caption, MessageIcon::Error, ""};
+    if (drive->system)
+        return Error{"This drive holds the running system; nothing is ever written to it.", caption,
+                     MessageIcon::Error, ""};
+    if (drive->mounted && !ctx.args.has("--force"))
+        return Error{"This drive holds a mounted volume; unmount it first, or add --force.", caption,
+                     MessageIcon::Error, ""};
+    return std::nullopt;
+}
+
+}  // namespace
+
+int write_command(CommandContext& ctx) {
+    std::optional<ImageFormat> format;
+    std::optional<std::uint64_t> start, count;
+    if (!format_option(ctx, format) || !number_option(ctx, "--start", UINT32_MAX, start) ||
+        !number_option(ctx, "--count", UINT32_MAX, count))
+        return EXIT_USAGE;
+    const std::string& source_path = ctx.args.positionals[0];
+    std::string problem;
+    auto device = resolve_device(ctx.args.positionals[1], ctx.env.drives, problem);
+    if (!device) return ctx.usage_error(problem);
+    if (device->drive) {
+        if (auto refusal = refuse_drive(ctx, *device)) return ctx.fail(*refusal);
+    } else if (same_file(source_path, device->path)) {
+        return ctx.fail(write_failed(source_path + " is the device itself"));
+    }
+
+    auto source_opened = open_device(source_path, OpenMode::Read);
+    if (!source_opened) return ctx.fail({file_open_failed(reason_of(source_opened.error())), write_failed("")});
+    BlockDevice& source = **source_opened;
+    if (!format) {
+        auto first = first_bytes(source, IMAGE_PROBE_BYTES);
+        if (!first) return ctx.fail({file_open_failed(reason_of(first.error())), write_failed("")});
+        format = guess_image_format(*first);
+    }
+
+    if (device->drive && !ctx.args.has("--yes")) {
+        const DriveInfo& drive = device->info ? *device->info : *device->holder;
+        Answer answer = ask(ctx, "Write to drive " + device->caption_name(), "Are you sure?");
+        if (answer == Answer::Yes && drive.sectors > PC_DISK_SECTORS) answer = ask(ctx, "Warning!", "Probably PC disk!");
+        if (answer == Answer::Stopped) {
+            ctx.err << "Stopped; nothing was written.\n";
+            return EXIT_STOPPED;
+        }
+        if (answer == Answer::No) {
+            ctx.err << "Cancelled; nothing was written.\n";
+            return EXIT_FAILED;
+        }
+    }
+
+    const bool verify = ctx.args.has("--verify");
+    const OpenMode mode = device->drive && !verify ? OpenMode::Write : OpenMode::ReadWrite;
+    auto device_opened = open_argument(*device, ctx.env.drives, mode);
+    if (!device_opened)
+        return ctx.fail({access_denied(device->label() + ": " + reason_of(device_opened.error())), write_failed("")});
+    BlockDevice& target = **device_opened;
+
+    WriteRequest request;
+    request.format = *format;
+    request.swap_lh = ctx.args.has("--swap");
+    request.start_sector = static_cast<std::int64_t>(start.value_or(0));
+    request.sector_count = count ? static_cast<std::uint32_t>(*count) : UINT32_MAX;
+
+    ProgressBar progress = make_progress(ctx);
+    ImagingOutcome outcome = write_from_image(source, target, request, progress);
+    flush_target(target, outcome);
+    const int status = finish_operation(ctx, progress, outcome, write_result_line(outcome, device->drive));
+    if (status != EXIT_DONE || !verify) return status;
+
+    auto verified = verify_written(source, target, request, outcome.done, progress);
+    progress.finish();
+    if (progress.stopped()) {
+        ctx.err << "Stopped; the written sectors were not all compared.\n";
+        return EXIT_STOPPED;
+    }
+    if (!verified) return ctx.fail(verified.error());
+    ctx.out << outcome.done << " sectors verified.\n";
+    return EXIT_DONE;
+}
+
+}  // namespace retrodisk::cli
