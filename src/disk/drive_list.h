@@ -17,6 +17,7 @@ struct DriveInfo {
     std::string product;       // at most 30 characters, empty when none
     bool system = false;       // holds the running system (Windows folder, "/")
     bool mounted = false;      // holds a mounted volume
+    std::uint64_t full_sectors = 0;  // the size in 512-byte sectors, not wrapped
 };
 
 constexpr std::size_t DRIVE_LINE_CHARS = 60;

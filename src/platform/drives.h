@@ -8,7 +8,9 @@
 // numbered 0 to 9. macOS: /dev/diskN for N = 0 to 9, read as /dev/rdiskN.
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,5 +36,20 @@ std::unique_ptr<DriveAccess> system_drive_access();
 
 // Drive numbers 0 to 9 with their info, in order.
 std::vector<DriveInfo> detect_all(DriveAccess& drives);
+
+// The drive number that `name` stands for: "drive:N" (N = 0 to 9), or the
+// system's own name of a detected drive ("/dev/sdb", a /dev symlink to it,
+// "\\.\PhysicalDrive1" in any case, "/dev/disk4" or "/dev/rdisk4").
+// Empty when the name is no drive that detection numbers.
+std::optional<int> drive_number_for_name(DriveAccess& drives, const std::string& name);
+
+// Linux: the whole disks of `sys_root`/block in natural order by name
+// (sda < sdz < sdaa, nvme1n1 < nvme10n1), without loop, ram, zram,
+// device-mapper, md, optical, floppy or unconnected nbd devices; the first
+// ten, numbered 0 to 9. `system` and `mounted` come from
+// `proc_root`/self/mountinfo and `proc_root`/swaps. The roots are /sys and
+// /proc on a running system, a folder of fake files in tests.
+std::vector<DriveInfo> scan_sysfs_drives(const std::filesystem::path& sys_root,
+                                         const std::filesystem::path& proc_root);
 
 }  // namespace retrodisk
