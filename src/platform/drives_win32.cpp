@@ -23,6 +23,7 @@ namespace {
 constexpr DWORD PARTITION_INFO_BYTES = 144;      // PARTITION_INFORMATION_EX
 constexpr DWORD DEVICE_DESCRIPTOR_BYTES = 1000;  // STORAGE_DEVICE_DESCRIPTOR and its texts
 constexpr DWORD FIRST_EXTENT_GUESS = 8;
+constexpr DWORD MAX_EXTENTS = 1024;              // more than any real volume spans
 
 std::string drive_path(int n) { return "\\\\.\\PhysicalDrive" + std::to_string(n); }
 
@@ -139,7 +140,7 @@ std::set<DWORD> disks_of_volume(wchar_t letter) {
             return disks;
         }
         if (GetLastError() != ERROR_MORE_DATA || buffer.size() < EXTENTS_AT) return {};
-        room = std::max<DWORD>(le32(buffer, COUNT_AT), room + 1);
+        room = std::clamp<DWORD>(le32(buffer, COUNT_AT), room + 1, MAX_EXTENTS);
     }
     return {};
 }

@@ -176,7 +176,8 @@ struct BlockTree {
             disk_of[name] = name;
             if (auto number = read_attribute(folder / "dev"); !number.empty()) name_of_number[number] = name;
             for (const std::string& part : entry_names(folder)) {
-                if (!fs::exists(folder / part / "partition")) continue;
+                std::error_code ec;
+                if (!fs::exists(folder / part / "partition", ec)) continue;
                 disk_of[part] = name;
                 if (auto number = read_attribute(folder / part / "dev"); !number.empty())
                     name_of_number[number] = part;
