@@ -49,7 +49,9 @@ struct ReadRequest {
 // into a new `target` file: header for HDF/HDF256, then the span, the even
 // bytes only for HDF256, word-swapped with swap_lh. A chunk that fails is
 // read again sector by sector; sectors that still fail become zeros and are
-// counted. A target write that fails ends the operation with `failure`.
+// counted. The end of the source (a short read at its size) ends the read,
+// counting what was copied. A target write that fails ends the operation
+// with `failure`.
 ImagingOutcome read_to_image(BlockDevice& source, BlockDevice& target, const ReadRequest& request, Observer& observer);
 
 struct WriteRequest {
@@ -63,7 +65,8 @@ struct WriteRequest {
 // "Write to sel'd": the source file's sectors (after its HDF header; HDF256
 // sectors spread to the even bytes) onto `device` as raw 512-byte sectors
 // from start_sector. Stops at the end of the source, at sector_count, at a
-// poll, or at the first write the device refuses (then `failure`).
+// poll, or at the first write the device refuses (then `failure` and
+// `refused_sector`). The device is flushed at the end.
 ImagingOutcome write_from_image(BlockDevice& source, BlockDevice& device, const WriteRequest& request,
                                 Observer& observer);
 
