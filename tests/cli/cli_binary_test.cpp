@@ -26,5 +26,27 @@ TEST(CliBinary, ExitStatuses) {
     EXPECT_EQ(read_file(dir.file("made.img")).size(), 16384u);
 }
 
+// Ctrl-C stops a long read the way the abort does: the result line counts
+// what was done, the file holds it, the status is 130.
+TEST(CliBinary, InterruptStopsAReadWithAPartialResult) {
+    if (!std::filesystem::exists("/dev/zero")) GTEST_SKIP() << "needs /dev/zero";
+    TempDir dir;
+    const std::string target = dir.file("zero.img");
+    const std::string script = std::string(RETRODISK_CLI) + " read /dev/zero " + target + " --count 8000000 >" +
+                               dir.file("out.txt") + " 2>" + dir.file("err.txt") +
+                               " & pid=$!; i=0; while [ ! -s " + target +
+                               " ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done; kill -INT $pid; wait $pid";
+    EXPECT_EQ(run(script), 130);
+    const std::vector<std::uint8_t> out = read_file(dir.file("out.txt"));
+    const std::string line(out.begin(), out.end());
+    const std::size_t space = line.find(' ');
+    ASSERT_NE(space, std::string::npos) << line;
+    const unsigned long long done = std::stoull(line.substr(0, space));
+    EXPECT_LT(done, 8000000u);
+    EXPECT_EQ(line.substr(space), " sectors copied from drive into file of " + std::to_string(done * 512) +
+                                      " bytes.\n");
+    EXPECT_EQ(std::filesystem::file_size(target), done * 512);
+}
+
 }  // namespace
 }  // namespace retrodisk::testing
