@@ -1,0 +1,317 @@
+// "Read from sel'd" and "Write to sel'd" from the window: dialogs, questions,
+// refusals, result lines and the data that lands.
+#include <gtest/gtest.h>
+
+#include "../../resources/resource_ids.h"
+#include "support/fixtures.h"
+#include "support/imaging_support.h"
+#include "support/memory_drives.h"
+
+namespace retrodisk {
+namespace {
+
+using testing::read_file;
+using testing::slice;
+using testing::TempDir;
+using testing::WindowRig;
+using testing::write_file;
+using Data = std::vector<std::uint8_t>;
+
+constexpr int DRIVE = 2;
+
+// A window with drive 2 of `sectors` patterned sectors selected, and the
+// span fields set.
+struct DriveRig : WindowRig {
+    TempDir dir;
+    Data contents;
+
+    explicit DriveRig(std::uint32_t sectors, std::uint32_t detected = 0) {
+        contents = testing::patterned_bytes(std::size_t{sectors} * 512);
+        drives.add(DRIVE, detected ? detected : sectors, contents);
+        start();
+        select_drive(DRIVE);
+    }
+    void span(std::uint32_t start_sector, std::uint32_t count) {
+        ui.type(IDC_START_SECTOR, std::to_string(start_sector));
+        ui.type(IDC_SECTOR_COUNT, std::to_string(count));
+    }
+    void format(int radio) {
+        for (int id : {IDC_RAW, IDC_HDF, IDC_HDF256}) ui.set_checked(id, id == radio);
+    }
+};
+
+void expect_box(const ui::MessageBoxSpec& box, const char* text, const std::string& caption, MessageIcon icon) {
+    EXPECT_EQ(box.text, text);
+    EXPECT_EQ(box.caption, caption);
+    EXPECT_EQ(box.icon, icon);
+}
+
+struct ReadCase {
+    int radio;
+    const char* filter;
+    const char* extension;
+    std::size_t file_size;
+    const char* result;
+};
+
+TEST(MainWindowRead, CopiesTheSpanIntoTheChosenFile) {
+    const ReadCase cases[] = {
+        {IDC_RAW, "Img Files (*.img;*.raw)", "img", 300 * 512,
+         "300 sectors copied from drive into file of 153600 bytes."},
+        {IDC_HDF, "Hdf Files (*.hdf)", "hdf", 128 + 300 * 512, "300 sectors copied from drive into file of 153728 bytes."},
+        {IDC_HDF256, "Hdf Files (*.hdf)", "hdf", 128 + 300 * 256,
+         "300 sectors copied from drive into file of 76928 bytes."},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.extension + std::to_string(c.radio));
+        DriveRig rig(400);
+        rig.format(c.radio);
+        rig.span(10, 300);
+        const std::string target = rig.dir.file("out");
+        rig.ui.file_results = {{target}};
+
+        rig.click(IDC_READ);
+
+        ASSERT_EQ(rig.ui.file_dialogs.size(), 1u);
+        const ui::FileDialogSpec& dialog = rig.ui.file_dialogs[0];
+        EXPECT_TRUE(dialog.save);
+        ASSERT_EQ(dialog.filters.size(), 2u);
+        EXPECT_EQ(dialog.filters[0].description, c.filter);
+        EXPECT_EQ(dialog.filters[1].description, "All Files (*.*)");
+        EXPECT_EQ(dialog.filters[1].pattern, "*.*");
+        EXPECT_EQ(dialog.default_extension, c.extension);
+        EXPECT_TRUE(dialog.path_must_exist);
+        EXPECT_TRUE(dialog.confirm_overwrite);
+
+        const Data file = read_file(target);
+        EXPECT_EQ(file.size(), c.file_size);
+        if (c.radio == IDC_RAW) {
+            EXPECT_BYTES_EQ(slice(rig.contents, 10 * 512, 300 * 512), file);
+        }
+        EXPECT_EQ(rig.ui.text(IDC_RWINFO), c.result);
+        EXPECT_EQ(rig.ui.text(IDC_COUNT_LINE), "Sector count: 300");
+        EXPECT_TRUE(rig.ui.message_boxes.empty());
+        EXPECT_EQ(rig.ui.picture_log[IDC_READ], (std::vector<int>{IDB_READ_PRESSED, IDB_READ}));
+        EXPECT_EQ(rig.ui.cursor, ui::Cursor::Arrow);
+        EXPECT_EQ(rig.ui.progress_sets.front(), 0);
+        EXPECT_EQ(rig.ui.progress_steps, 45);  // at most one per loop step: a chunk and 44 sectors
+        EXPECT_EQ(rig.ui.repaints, 1);
+        EXPECT_EQ(rig.drives.opened.back(), std::make_pair(DRIVE, OpenMode::Read));
+    }
+}
+
+TEST(MainWindowRead, ARightClickBeforeChunkFiveStopsIt) {
+    DriveRig rig(1280);
+    rig.span(0, 1280);
+    rig.ui.right_click_at_poll = 1;
+    const std::string target = rig.dir.file("part.img");
+    rig.ui.file_results = {{target}};
+
+    rig.click(IDC_READ);
+
+    EXPECT_EQ(rig.ui.polls, 1);
+    EXPECT_EQ(rig.ui.text(IDC_RWINFO), "1024 sectors copied from drive into file of 524288 bytes.");
+    EXPECT_EQ(read_file(target).size(), 524288u);
+    EXPECT_TRUE(rig.ui.message_boxes.empty());
+    EXPECT_EQ(rig.ui.cursor, ui::Cursor::Arrow);
+    EXPECT_EQ(rig.ui.pictures[IDC_READ], IDB_READ);
+}
+
+TEST(MainWindowRead, ADriveThatCannotBeOpenedCreatesNoFile) {
+    WindowRig rig;
+    rig.drives.slot(DRIVE).info.sectors = 5000;  // detected, but no rights to open it
+    rig.start();
+    rig.select_drive(DRIVE);
+    TempDir dir;
+    const std::string target = dir.file("never.img");
+    rig.ui.file_results = {{target}};
+
+    rig.click(IDC_READ);
+
+    ASSERT_EQ(rig.ui.message_boxes.size(), 2u);
+    expect_box(rig.ui.message_boxes[0], "Access to drive denied", "Admin ?", MessageIcon::Error);
+    expect_box(rig.ui.message_boxes[1], "Save file failed.", "Error", MessageIcon::Warning);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(rig.ui.pictures[IDC_READ], IDB_READ);
+}
+
+TEST(MainWindowRead, ATargetThatCannotBeCreatedFails) {
+    DriveRig rig(10);
+    rig.span(0, 10);
+    rig.ui.file_results = {{rig.dir.file("no-such-folder/out.img")}};
+    rig.click(IDC_READ);
+    ASSERT_EQ(rig.ui.message_boxes.size(), 1u);
+    expect_box(rig.ui.message_boxes[0], "Save file failed.", "Error", MessageIcon::Warning);
+}
+
+TEST(MainWindowRead, CancelledFileDialogDoesNothing) {
+    DriveRig rig(10);
+    rig.ui.set_text(IDC_RWINFO, "RWinfo");
+    rig.click(IDC_READ);
+    EXPECT_EQ(rig.ui.file_dialogs.size(), 1u);
+    EXPECT_EQ(rig.ui.text(IDC_RWINFO), "RWinfo");
+    EXPECT_EQ(rig.ui.picture_log[IDC_READ], (std::vector<int>{IDB_READ_PRESSED, IDB_READ}));
+    EXPECT_EQ(rig.drives.opened.size(), 1u);  // only the selection's read of sector 0
+}
+
+TEST(MainWindowRefusals, NoOperationWithoutADevice) {
+    for (int button : {IDC_READ, IDC_WRITE}) {
+        WindowRig rig;
+        rig.drives.add(DRIVE, 100, Data(100 * 512, 0));
+        rig.start();
+        rig.select_drive(DRIVE);
+        rig.click(IDC_REFRESH);  // forgets the selection
+        rig.ui.file_results = {{"/tmp/anything"}};
+
+        rig.click(button);
+
+        ASSERT_EQ(rig.ui.message_boxes.size(), 1u) << button;
+        expect_box(rig.ui.message_boxes[0], "No drive or image file selected.", "Error", MessageIcon::Warning);
+        EXPECT_TRUE(rig.ui.file_dialogs.empty());
+        EXPECT_EQ(rig.ui.picture_log[button].back(), button == IDC_READ ? IDB_READ : IDB_WRITE);
+    }
+}
+
+TEST(MainWindowRefusals, TheSystemDriveIsNeverWritten) {
+    WindowRig rig;
+    rig.drives.add(DRIVE, 100, Data(100 * 512, 0x5A));
+    rig.drives.slot(DRIVE).info.system = true;
+    rig.start();
+    rig.select_drive(DRIVE);
+    rig.ui.file_results = {{"/tmp/anything"}};
+    rig.ui.answers = {ui::Answer::Ok, ui::Answer::Ok};
+
+    rig.click(IDC_WRITE);
+
+    ASSERT_EQ(rig.ui.message_boxes.size(), 1u);
+    expect_box(rig.ui.message_boxes[0], "This drive holds the running system. Writing to it is refused.",
+               "Write to drive 2", MessageIcon::Error);
+    EXPECT_TRUE(rig.ui.file_dialogs.empty());
+    EXPECT_EQ(rig.drives.opened.size(), 1u);  // the selection's read only
+    EXPECT_EQ(rig.ui.pictures[IDC_WRITE], IDB_WRITE);
+}
+
+TEST(MainWindowWrite, PutsTheFileOntoTheDriveAfterAsking) {
+    DriveRig rig(64);
+    rig.span(4, 5000);
+    const Data source = testing::patterned_bytes(10 * 512 + 100, 7);
+    const std::string path = rig.dir.file("source.img");
+    write_file(path, source);
+    rig.ui.file_results = {{path}};
+    rig.ui.answers = {ui::Answer::Ok};
+
+    rig.click(IDC_WRITE);
+
+    ASSERT_EQ(rig.ui.file_dialogs.size(), 1u);
+    const ui::FileDialogSpec& dialog = rig.ui.file_dialogs[0];
+    EXPECT_FALSE(dialog.save);
+    EXPECT_TRUE(dialog.file_must_exist);
+    EXPECT_TRUE(dialog.hide_read_only);
+    EXPECT_EQ(dialog.default_extension, "img");
+    ASSERT_EQ(rig.ui.message_boxes.size(), 1u);
+    const auto& box = rig.ui.message_boxes[0];
+    expect_box(box, "Are you sure?", "Write to drive 2", MessageIcon::Question);
+    EXPECT_EQ(box.buttons, ui::Buttons::OkCancel);
+    EXPECT_EQ(box.default_button, 1);
+
+    EXPECT_EQ(rig.ui.text(IDC_RWINFO), "5120 bytes (10 sectors ) written to drive.");
+    EXPECT_EQ(rig.ui.text(IDC_COUNT_LINE), "Sector count: 5000");
+    const Data& device = rig.drives.slot(DRIVE).device->data();
+    EXPECT_BYTES_EQ(slice(source, 0, 10 * 512), slice(device, 4 * 512, 10 * 512));
+    EXPECT_BYTES_EQ(slice(rig.contents, 14 * 512, 50 * 512), slice(device, 14 * 512, 50 * 512));
+    EXPECT_EQ(rig.drives.opened.back(), std::make_pair(DRIVE, OpenMode::Write));
+    EXPECT_EQ(rig.ui.picture_log[IDC_WRITE], (std::vector<int>{IDB_WRITE_PRESSED, IDB_WRITE}));
+    EXPECT_EQ(rig.ui.cursor, ui::Cursor::Arrow);
+}
+
+struct QuestionCase {
+    const char* name;
+    std::uint32_t detected;
+    std::vector<ui::Answer> answers;
+    std::vector<std::string> asked;
+    bool written;
+};
+
+TEST(MainWindowWrite, AsksBeforeWritingAndStopsOnCancel) {
+    using ui::Answer;
+    const QuestionCase cases[] = {
+        {"Cancel at the first question", 64, {Answer::Cancel}, {"Are you sure?"}, false},
+        {"4,000,000 sectors: one question", 4000000, {Answer::Ok}, {"Are you sure?"}, true},
+        {"PC disk, Cancel", 4000001, {Answer::Ok, Answer::Cancel}, {"Are you sure?", "Probably PC disk!"}, false},
+        {"PC disk, OK", 4000001, {Answer::Ok, Answer::Ok}, {"Are you sure?", "Probably PC disk!"}, true},
+        {"no answers: the default is Cancel", 64, {}, {"Are you sure?"}, false},
+    };
+    for (const QuestionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriveRig rig(64, c.detected);
+        rig.span(0, 1);
+        const std::string path = rig.dir.file("one.img");
+        write_file(path, Data(512, 0xEE));
+        rig.ui.file_results = {{path}};
+        rig.ui.answers = {c.answers.begin(), c.answers.end()};
+
+        rig.click(IDC_WRITE);
+
+        std::vector<std::string> asked;
+        for (const auto& box : rig.ui.message_boxes) asked.push_back(box.text);
+        EXPECT_EQ(asked, c.asked);
+        if (asked.size() == 2) {
+            expect_box(rig.ui.message_boxes[1], "Probably PC disk!", "Warning!", MessageIcon::Warning);
+            EXPECT_EQ(rig.ui.message_boxes[1].default_button, 1);
+        }
+        EXPECT_EQ(rig.drives.slot(DRIVE).device->data()[0] == 0xEE, c.written);
+        EXPECT_EQ(rig.ui.pictures[IDC_WRITE], IDB_WRITE);
+    }
+}
+
+TEST(MainWindowWrite, ADriveThatRefusesTheWriteIsReported) {
+    DriveRig rig(8);  // a fixed-size device of 8 sectors
+    rig.span(4, 10);
+    const std::string path = rig.dir.file("ten.img");
+    write_file(path, Data(10 * 512, 0x11));
+    rig.ui.file_results = {{path}};
+    rig.ui.answers = {ui::Answer::Ok};
+
+    rig.click(IDC_WRITE);
+
+    ASSERT_EQ(rig.ui.message_boxes.size(), 2u);
+    expect_box(rig.ui.message_boxes[1], "Write to drive failed.", "Error", MessageIcon::Warning);
+    EXPECT_EQ(rig.ui.text(IDC_RWINFO).rfind("2048 bytes (4 sectors ) written to drive.", 0), 0u)
+        << rig.ui.text(IDC_RWINFO);
+    EXPECT_EQ(rig.ui.pictures[IDC_WRITE], IDB_WRITE);
+}
+
+TEST(MainWindowWrite, OpenFailuresAreReported) {
+    struct Case {
+        const char* name;
+        bool refuse_device;
+        bool source_exists;
+        std::vector<const char*> boxes;
+    };
+    const Case cases[] = {
+        {"device refuses", true, true, {"Are you sure?", "Access to drive denied", "Write to drive failed."}},
+        {"source vanished", false, false, {"Are you sure?", "Write to drive failed."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriveRig rig(16);
+        rig.drives.slot(DRIVE).refuse_write = c.refuse_device;
+        const std::string path = rig.dir.file("src.img");
+        if (c.source_exists) write_file(path, Data(512, 1));
+        rig.ui.file_results = {{path}};
+        rig.ui.answers = {ui::Answer::Ok};
+
+        rig.click(IDC_WRITE);
+
+        ASSERT_EQ(rig.ui.message_boxes.size(), c.boxes.size());
+        for (std::size_t i = 0; i < c.boxes.size(); ++i) EXPECT_EQ(rig.ui.message_boxes[i].text, c.boxes[i]);
+        if (c.refuse_device) {
+            expect_box(rig.ui.message_boxes[1], "Access to drive denied", "Admin ?", MessageIcon::Error);
+        }
+        expect_box(rig.ui.message_boxes.back(), "Write to drive failed.", "Error", MessageIcon::Warning);
+        EXPECT_BYTES_EQ(rig.contents, rig.drives.slot(DRIVE).device->data());
+    }
+}
+
+}  // namespace
+}  // namespace retrodisk
