@@ -20,11 +20,9 @@ namespace {
 const HBRUSH grey_brush = CreateSolidBrush(RGB(217, 217, 217));
 
 // The pictures that picture buttons switch between; loaded once at start.
-constexpr int SWITCHED_PICTURES[] = {IDB_READ,    IDB_READ_PRESSED,       IDB_FILE_TRANSFER,
-                                     IDB_FILE_TRANSFER_PRESSED,           IDB_WRITE,
-                                     IDB_WRITE_PRESSED,                   IDB_REFRESH,
-                                     IDB_REFRESH_PRESSED,                 IDB_OPEN_IMAGE,
-                                     IDB_OPEN_IMAGE_PRESSED};
+constexpr int SWITCHED_PICTURES[] = {
+    IDB_READ,  IDB_READ_PRESSED,  IDB_FILE_TRANSFER, IDB_FILE_TRANSFER_PRESSED, IDB_WRITE,
+    IDB_WRITE_PRESSED, IDB_REFRESH, IDB_REFRESH_PRESSED, IDB_OPEN_IMAGE, IDB_OPEN_IMAGE_PRESSED};
 
 // Moves the window, keeping its size, so that it sits in the middle of the
 // desktop.
@@ -107,6 +105,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
             code = 1;
         } else {
             code = run_message_loop(window);
+            DestroyWindow(window);  // before its controller goes
         }
     }
     if (SUCCEEDED(com)) CoUninitialize();

@@ -4,6 +4,8 @@
 //   wine-driver.exe check IMAGE OUTPUT   start-up state, open IMAGE (a 1 MiB
 //                                        RAW image), convert it into OUTPUT
 //                                        (HDF), cancel a write of IMAGE
+//   wine-driver.exe wait                 waits for the main window and prints
+//                                        "window X Y WIDTH HEIGHT" (screen pixels)
 //   wine-driver.exe close                Esc on the main window; the program
 //                                        must end with exit code 0
 //
@@ -301,6 +303,22 @@ void check_cancelled_write(Tally& t, HWND main, const std::wstring& image) {
     t.check(item_text(main, IDC_RWINFO) == before, "nothing is written after Cancel", shown(main, IDC_RWINFO));
 }
 
+// "File transfer" on a FAT16 image opens the GemDos browser as a modal dialog
+// of the main window; Esc closes it and gives the main window back.
+void check_tool_dialog(Tally& t, HWND main) {
+    post_command(main, IDC_FILE_TRANSFER, STN_CLICKED);
+    HWND dialog = wait_for<HWND>([main] {
+        return owned_dialog(main, [](HWND w) { return GetDlgItem(w, MESSAGE_TEXT) == nullptr; });
+    });
+    if (!t.check(dialog != nullptr, "\"File transfer\" opens a dialog of the main window")) return;
+    t.check(!IsWindowEnabled(main), "the main window waits while the dialog is open",
+            "dialog \"" + utf8(text_of(dialog)) + "\"");
+    post_command(dialog, IDCANCEL, BN_CLICKED);
+    const bool closed = wait_for<bool>([dialog] { return !IsWindow(dialog); });
+    t.check(closed, "Esc closes the dialog");
+    t.check(wait_for<bool>([main] { return IsWindowEnabled(main) != FALSE; }), "the main window is usable again");
+}
+
 int run_checks(Tally& t, const std::wstring& image, const std::wstring& output) {
     HWND main = wait_for<HWND>(find_main_window);
     if (!t.check(main != nullptr, "the main window is up, captioned \"Drive imaging, file transfer V 1.36\"")) return 1;
@@ -309,7 +327,17 @@ int run_checks(Tally& t, const std::wstring& image, const std::wstring& output) 
     check_open_image(t, main, image);
     check_conversion(t, main, output);
     check_cancelled_write(t, main, image);
+    check_tool_dialog(t, main);
     return 0;
+}
+
+void run_wait(Tally& t) {
+    HWND main = wait_for<HWND>(find_main_window);
+    if (!t.check(main != nullptr, "the main window is up")) return;
+    Sleep(500);  // let it finish painting
+    RECT frame{};
+    GetWindowRect(main, &frame);
+    std::printf("window %ld %ld %ld %ld\n", frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top);
 }
 
 void run_close(Tally& t) {
@@ -335,10 +363,12 @@ int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "check" && argc == 4) {
         run_checks(tally, wide(argv[2]), wide(argv[3]));
+    } else if (command == "wait" && argc == 2) {
+        run_wait(tally);
     } else if (command == "close" && argc == 2) {
         run_close(tally);
     } else {
-        std::fprintf(stderr, "usage: wine-driver check IMAGE OUTPUT | wine-driver close\n");
+        std::fprintf(stderr, "usage: wine-driver check IMAGE OUTPUT | wine-driver wait | wine-driver close\n");
         return 2;
     }
     std::printf("%d passed, %d failed\n", tally.passed, tally.failed);
