@@ -1,9 +1,13 @@
 // Drives the running windowed program from another process, the way a user
 // would, and checks what its windows show. Run under Wine by run_e2e.sh:
 //
-//   wine-driver.exe check IMAGE OUTPUT   start-up state, open IMAGE (a 1 MiB
+//   wine-driver.exe check IMAGE OUTPUT BIG BIG_OUTPUT
+//                                        start-up state, open IMAGE (a 1 MiB
 //                                        RAW image), convert it into OUTPUT
-//                                        (HDF), cancel a write of IMAGE
+//                                        (HDF), cancel a write of IMAGE, open
+//                                        a tool dialog; then open BIG (a large
+//                                        RAW image) and stop its conversion
+//                                        into BIG_OUTPUT with a right click
 //   wine-driver.exe wait                 waits for the main window and prints
 //                                        "window X Y WIDTH HEIGHT" (screen pixels)
 //   wine-driver.exe close                Esc on the main window; the program
@@ -16,6 +20,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <functional>
 #include <string>
 #include <vector>
@@ -319,7 +324,40 @@ void check_tool_dialog(Tally& t, HWND main) {
     t.check(wait_for<bool>([main] { return IsWindowEnabled(main) != FALSE; }), "the main window is usable again");
 }
 
-int run_checks(Tally& t, const std::wstring& image, const std::wstring& output) {
+// A right click on the main window stops a running conversion: the result
+// line then counts fewer sectors than the image holds.
+void check_right_click_abort(Tally& t, HWND main, const std::wstring& big, const std::wstring& output) {
+    post_command(main, IDC_OPEN_IMAGE, STN_CLICKED);
+    HWND dialog = wait_file_dialog(main);
+    if (!t.check(dialog != nullptr, "\"Open Image file\" opens a file dialog again")) return;
+    choose_file(dialog, big);
+    const std::wstring total = wait_for<bool>([main] { return item_text(main, IDC_SECTOR_COUNT) != L"2048"; })
+                                   ? item_text(main, IDC_SECTOR_COUNT)
+                                   : L"";
+    post_command(main, IDC_READ, STN_CLICKED);
+    dialog = wait_file_dialog(main);
+    if (!t.check(dialog != nullptr, "the conversion of the large image asks for a target")) return;
+    choose_file(dialog, output);
+    const bool running = wait_for<bool>([&] {
+        if (IsWindow(dialog))
+            if (HWND question = message_box_of(dialog))
+                if (GetDlgItem(question, IDYES)) post_command(question, IDYES, BN_CLICKED);
+        return item_text(main, IDC_RWINFO) == L"File conversion... Right click to abort";
+    });
+    if (!t.check(running, "the status line says how to stop the conversion", shown(main, IDC_RWINFO))) return;
+    PostMessageW(main, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 20));
+    PostMessageW(main, WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
+    const std::wstring suffix = L" sectors copied from img. file into file of ";
+    const bool ended = wait_for<bool>([&] { return item_text(main, IDC_RWINFO).find(suffix) != std::wstring::npos; });
+    const std::wstring line = item_text(main, IDC_RWINFO);
+    const long copied = ended ? std::wcstol(line.c_str(), nullptr, 10) : -1;
+    const long whole = std::wcstol(total.c_str(), nullptr, 10);
+    t.check(ended && copied >= 0 && copied < whole, "a right click stops the conversion early",
+            utf8(line) + " of " + utf8(total));
+}
+
+int run_checks(Tally& t, const std::wstring& image, const std::wstring& output, const std::wstring& big,
+               const std::wstring& big_output) {
     HWND main = wait_for<HWND>(find_main_window);
     if (!t.check(main != nullptr, "the main window is up, captioned \"Drive imaging, file transfer V 1.36\"")) return 1;
     check_controls(t, main);
@@ -328,6 +366,7 @@ int run_checks(Tally& t, const std::wstring& image, const std::wstring& output) 
     check_conversion(t, main, output);
     check_cancelled_write(t, main, image);
     check_tool_dialog(t, main);
+    check_right_click_abort(t, main, big, big_output);
     return 0;
 }
 
@@ -361,14 +400,14 @@ void run_close(Tally& t) {
 int main(int argc, char** argv) {
     Tally tally;
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "check" && argc == 4) {
-        run_checks(tally, wide(argv[2]), wide(argv[3]));
+    if (command == "check" && argc == 6) {
+        run_checks(tally, wide(argv[2]), wide(argv[3]), wide(argv[4]), wide(argv[5]));
     } else if (command == "wait" && argc == 2) {
         run_wait(tally);
     } else if (command == "close" && argc == 2) {
         run_close(tally);
     } else {
-        std::fprintf(stderr, "usage: wine-driver check IMAGE OUTPUT | wine-driver wait | wine-driver close\n");
+        std::fprintf(stderr, "usage: wine-driver check IMAGE OUTPUT BIG BIG_OUTPUT | wine-driver wait | wine-driver close\n");
         return 2;
     }
     std::printf("%d passed, %d failed\n", tally.passed, tally.failed);

@@ -6,7 +6,8 @@
 # Builds the Windows program and the driver if needed, starts the program on
 # a Wine virtual desktop in a private X server, drives it with wine-driver.exe
 # (start-up state, "Open Image file", a RAW to HDF conversion, a cancelled
-# "Write to sel'd"), saves a screenshot, closes it with Esc and checks the
+# "Write to sel'd", a tool dialog, a conversion stopped by a right click),
+# saves a screenshot, closes it with Esc and checks the
 # files it wrote. Ends with "N passed, M failed"; exits non-zero when a check
 # failed or the program did not run.
 #
@@ -48,8 +49,12 @@ wine_prefix
 mkfs.fat -C -F 16 -s 1 -M 0xF8 "$work/fat16.img" 4096 >/dev/null || die "mkfs.fat failed"
 head -c 1048576 "$work/fat16.img" >"$work/source.img"
 cp "$work/source.img" "$work/source.orig"
-# The conversion's save dialog may insist on an existing file.
+# A large sparse image whose conversion runs long enough to be stopped.
+cp "$work/source.img" "$work/large.img"
+truncate -s 256M "$work/large.img"
+# The conversions' save dialog may insist on an existing file.
 : >"$work/output.hdf"
+: >"$work/large.hdf"
 
 wine_display "$work" || die "no X server"
 
@@ -77,7 +82,8 @@ drive() {  # drive ARGS...: runs the driver, adds its tally
     failed=$((failed + ${rest%% failed}))
 }
 
-drive check "$(wine_path "$work/source.img")" "$(wine_path "$work/output.hdf")"
+drive check "$(wine_path "$work/source.img")" "$(wine_path "$work/output.hdf")" \
+    "$(wine_path "$work/large.img")" "$(wine_path "$work/large.hdf")"
 
 mkdir -p "$e2e"
 import -window root "$e2e/screenshot.png" 2>/dev/null
