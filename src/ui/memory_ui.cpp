@@ -169,9 +169,11 @@ void MemoryUi::progress_step() {
 }
 
 bool MemoryUi::poll_right_click() {
-    ++polls;
+    const int poll = ++polls;
+    const bool right_click = poll == right_click_at_poll;
+    if (!right_click && during_poll) during_poll(poll);
     set_cursor(Cursor::Wait);
-    return polls == right_click_at_poll;
+    return right_click;
 }
 
 int MemoryUi::run_modal(int template_id, DialogController& controller) {

@@ -87,6 +87,9 @@ public:
     std::deque<std::optional<std::string>> folder_results;
     // The poll with this number (1 = the first) reports a right click.
     int right_click_at_poll = 0;
+    // What other messages a poll removes and dispatches: called with the
+    // poll's number (1 = the first) before it answers.
+    std::function<void(int poll)> during_poll;
     bool progress_available = true;
     // Plays a modal dialog: gets the template id, the dialog's controller
     // and the dialog's own MemoryUi (already initialised), returns its

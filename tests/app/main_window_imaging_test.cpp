@@ -10,6 +10,7 @@
 namespace retrodisk {
 namespace {
 
+using testing::joined;
 using testing::read_file;
 using testing::slice;
 using testing::TempDir;
@@ -117,6 +118,31 @@ TEST(MainWindowRead, ARightClickBeforeChunkFiveStopsIt) {
     EXPECT_EQ(rig.ui.pictures[IDC_READ], IDB_READ);
 }
 
+TEST(MainWindowRead, CommandsThatAPollDispatchesAreIgnored) {
+    DriveRig rig(2048);
+    rig.drives.add(3, 100, Data(100 * 512, 0));
+    rig.click(IDC_REFRESH);
+    rig.select_drive(DRIVE);
+    rig.span(0, 2048);
+    const std::string target = rig.dir.file("busy.img");
+    rig.ui.file_results = {{target}, {rig.dir.file("other.img")}};
+    rig.ui.during_poll = [&](int) {
+        rig.click(IDC_WRITE);
+        rig.click(IDC_QUIT);
+        rig.select_drive(3);
+    };
+
+    rig.click(IDC_READ);
+
+    EXPECT_EQ(rig.ui.polls, 1);
+    EXPECT_EQ(rig.ui.file_dialogs.size(), 1u);
+    EXPECT_FALSE(rig.ui.quit_code);
+    EXPECT_EQ(rig.state().device_number, DRIVE);
+    EXPECT_EQ(rig.ui.list_selected(IDC_DRIVE_LIST), std::vector<int>{rig.ui.find_line(IDC_DRIVE_LIST, "2:")});
+    EXPECT_EQ(rig.ui.text(IDC_RWINFO), "2048 sectors copied from drive into file of 1048576 bytes.");
+    EXPECT_BYTES_EQ(rig.contents, read_file(target));
+}
+
 TEST(MainWindowRead, ADriveThatCannotBeOpenedCreatesNoFile) {
     WindowRig rig;
     rig.drives.slot(DRIVE).info.sectors = 5000;  // detected, but no rights to open it
@@ -222,6 +248,29 @@ TEST(MainWindowWrite, PutsTheFileOntoTheDriveAfterAsking) {
     EXPECT_EQ(rig.drives.opened.back(), std::make_pair(DRIVE, OpenMode::Write));
     EXPECT_EQ(rig.ui.picture_log[IDC_WRITE], (std::vector<int>{IDB_WRITE_PRESSED, IDB_WRITE}));
     EXPECT_EQ(rig.ui.cursor, ui::Cursor::Arrow);
+}
+
+TEST(MainWindowWrite, OntoAnImageFileDevice) {
+    WindowRig rig;
+    rig.start();
+    TempDir dir;
+    const std::string device = dir.file("device.img");
+    write_file(device, Data(8 * 512, 0));
+    rig.ui.file_results = {{device}};
+    rig.click(IDC_OPEN_IMAGE);
+    const std::string source = dir.file("source.img");
+    write_file(source, Data(3 * 512, 0x77));
+    rig.ui.file_results = {{source}};
+    rig.ui.answers = {ui::Answer::Ok};
+    rig.ui.type(IDC_START_SECTOR, "2");
+
+    rig.click(IDC_WRITE);
+
+    ASSERT_EQ(rig.ui.message_boxes.size(), 1u);
+    expect_box(rig.ui.message_boxes[0], "Are you sure?", "Write to selected file!", MessageIcon::Question);
+    EXPECT_EQ(rig.ui.text(IDC_RWINFO), "1536 bytes (3 sectors ) written to file.");
+    const Data after = read_file(device);
+    EXPECT_BYTES_EQ(joined(joined(Data(2 * 512, 0), Data(3 * 512, 0x77)), Data(3 * 512, 0)), after);
 }
 
 struct QuestionCase {
