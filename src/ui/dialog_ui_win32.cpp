@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include "platform/text_win32.h"
+#include "ui/file_dialog_text.h"
 // The system names its help cursor IDC_HELP; here it is the "Help" button.
 #undef IDC_HELP
 #include "resource_ids.h"
@@ -270,37 +271,10 @@ Answer Win32DialogUi::message_box(const MessageBoxSpec& spec) {
                                  widen(spec.caption).c_str(), flags));
 }
 
-std::wstring file_filter_text(const std::vector<FileFilter>& filters) {
-    std::wstring text;
-    for (const FileFilter& filter : filters) {
-        text += widen(filter.description);
-        text += L'\0';
-        text += widen(filter.pattern);
-        text += L'\0';
-    }
-    text += L'\0';
-    return text;
-}
-
-std::vector<std::wstring> chosen_paths(const wchar_t* buffer, std::size_t capacity) {
-    std::vector<std::wstring> parts;
-    std::size_t at = 0;
-    while (at < capacity && buffer[at] != L'\0') {
-        std::size_t end = at;
-        while (end < capacity && buffer[end] != L'\0') ++end;
-        parts.emplace_back(buffer + at, buffer + end);
-        at = end + 1;
-    }
-    if (parts.size() <= 1) return parts;
-    std::wstring folder = parts.front();
-    if (folder.back() != L'\\') folder += L'\\';
-    std::vector<std::wstring> paths;
-    for (std::size_t i = 1; i < parts.size(); ++i) paths.push_back(folder + parts[i]);
-    return paths;
-}
-
 std::vector<std::string> Win32DialogUi::file_dialog(const FileDialogSpec& spec) {
-    const std::wstring filter = file_filter_text(spec.filters);
+    std::vector<std::pair<std::wstring, std::wstring>> pairs;
+    for (const FileFilter& filter : spec.filters) pairs.emplace_back(widen(filter.description), widen(filter.pattern));
+    const std::wstring filter = filter_text(pairs);
     const std::wstring extension = widen(spec.default_extension);
     const std::wstring title = widen(spec.title);
     std::wstring buffer(FILE_DIALOG_BUFFER, L'\0');
@@ -320,7 +294,7 @@ std::vector<std::string> Win32DialogUi::file_dialog(const FileDialogSpec& spec) 
     const BOOL chosen = spec.save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
     if (!chosen) return {};
     std::vector<std::string> paths;
-    for (const std::wstring& path : chosen_paths(buffer.data(), buffer.size())) paths.push_back(narrow(path));
+    for (const std::wstring& path : chosen_paths(buffer)) paths.push_back(narrow(path));
     if (!spec.multi_select && paths.size() > 1) paths.resize(1);
     return paths;
 }

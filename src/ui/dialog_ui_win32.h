@@ -132,13 +132,5 @@ HWND create_modeless_dialog(const wchar_t* template_name, DialogBinding& binding
 // The dialog procedure of every window of the program.
 INT_PTR CALLBACK dialog_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
-// The text of a file dialog filter: description and pattern pairs, each
-// ended by a NUL, the whole ended by one more.
-std::wstring file_filter_text(const std::vector<FileFilter>& filters);
-
-// The paths in a file dialog's result buffer: one full path, or (several
-// files chosen, explorer style) the folder followed by the names.
-std::vector<std::wstring> chosen_paths(const wchar_t* buffer, std::size_t capacity);
-
 }  // namespace retrodisk::ui
 #endif
