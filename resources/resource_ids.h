@@ -27,7 +27,7 @@
 
 /* Main window controls. */
 #define IDC_OPEN_IMAGE 1000
-#define IDC_HELP 1001
+#define IDC_HELP_BUTTON 1001
 #define IDC_READ 1003
 #define IDC_WRITE 1004
 #define IDC_RAW 1005

@@ -12,8 +12,10 @@ need_i386=0
 for part in "$@"; do
   case "$part" in
     windows) want+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686) ;;
-    wine) want+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 fonts-wine
-                 xvfb xauth imagemagick); need_i386=1 ;;
+    # wine64 and the 64-bit cross compiler serve machines whose kernel
+    # cannot run 32-bit programs: the Wine test then runs a 64-bit build.
+    wine) want+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 wine64 fonts-wine
+                 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 xvfb xauth imagemagick); need_i386=1 ;;
     *) echo "setup.sh: unknown part '$part' (windows, wine)" >&2; exit 2 ;;
   esac
 done

@@ -8,8 +8,6 @@
 #include "app/main_window.h"
 #include "platform/drives.h"
 #include "platform/text_win32.h"
-// The system names its help cursor IDC_HELP; here it is the "Help" button.
-#undef IDC_HELP
 #include "resource_ids.h"
 #include "ui/dialog_ui_win32.h"
 

@@ -44,7 +44,7 @@ void MainWindow::dispatch(ui::DialogUi& ui, int id, int notification) {
     switch (id) {
         case COMMAND_CANCEL:
         case IDC_QUIT: ui.quit_process(0); break;
-        case IDC_HELP: ui.shell_open(HELP_PAGE_PATH); break;
+        case IDC_HELP_BUTTON: ui.shell_open(HELP_PAGE_PATH); break;
         case IDC_HOMESITE: ui.shell_open(HOME_PAGE_ADDRESS); break;
         case IDC_REFRESH: refresh(ui); break;
         case IDC_DRIVE_LIST:

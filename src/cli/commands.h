@@ -32,9 +32,6 @@ ProgressBar make_progress(const CommandContext& ctx);
 int finish_operation(const CommandContext& ctx, ProgressBar& progress, const ImagingOutcome& outcome,
                      const std::string& result_line);
 
-// Flushes a written target; a refusal becomes the outcome's failure.
-void flush_target(BlockDevice& target, ImagingOutcome& outcome);
-
 // The first `count` bytes of a device (fewer when it is shorter; zeros
 // after), and whether the read worked.
 Result<std::vector<std::uint8_t>> first_bytes(BlockDevice& device, std::size_t count);

@@ -68,7 +68,6 @@ int create_command(CommandContext& ctx) {
     if (!target) return ctx.fail(target.error());
     ProgressBar progress = make_progress(ctx);
     ImagingOutcome outcome = create_image(**target, chosen, *chs, progress);
-    flush_target(**target, outcome);
     return finish_operation(ctx, progress, outcome, create_result_line(outcome));
 }
 
@@ -97,7 +96,6 @@ int convert_command(CommandContext& ctx) {
     ProgressBar progress = make_progress(ctx);
     ImagingOutcome outcome =
         convert_image(*source->device, **target, source_format, data_offset, geometry, blocks, progress);
-    flush_target(**target, outcome);
     return finish_operation(ctx, progress, outcome, convert_result_line(outcome));
 }
 
@@ -120,7 +118,6 @@ int swap_command(CommandContext& ctx) {
     ProgressBar progress = make_progress(ctx);
     ImagingOutcome outcome = swap_image(*source->device, **target, static_cast<std::int64_t>(start.value_or(0)),
                                         blocks, progress);
-    flush_target(**target, outcome);
     return finish_operation(ctx, progress, outcome, swap_result_line(outcome));
 }
 

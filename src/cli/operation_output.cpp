@@ -24,11 +24,6 @@ ProgressBar make_progress(const CommandContext& ctx) {
     return ProgressBar(ctx.err, ctx.env.progress_bar, ctx.env.stop_requested);
 }
 
-void flush_target(BlockDevice& target, ImagingOutcome& outcome) {
-    auto flushed = target.flush();
-    if (!flushed && !outcome.failure) outcome.failure = flushed.error();
-}
-
 int finish_operation(const CommandContext& ctx, ProgressBar& progress, const ImagingOutcome& outcome,
                      const std::string& result_line) {
     progress.finish();

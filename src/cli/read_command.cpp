@@ -58,7 +58,6 @@ int read_command(CommandContext& ctx) {
 
     ProgressBar progress = make_progress(ctx);
     ImagingOutcome outcome = read_to_image(device, target, request, progress);
-    flush_target(target, outcome);
     const int status = finish_operation(ctx, progress, outcome, read_result_line(outcome));
     if (status == EXIT_DONE && outcome.done < request.sector_count)
         ctx.err << "Warning: the source ended after " << outcome.done << " of " << request.sector_count

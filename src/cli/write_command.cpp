@@ -97,12 +97,12 @@ int write_command(CommandContext& ctx) {
     WriteRequest request;
     request.format = *format;
     request.swap_lh = ctx.args.has("--swap");
+    request.to_drive = device->drive;
     request.start_sector = static_cast<std::int64_t>(start.value_or(0));
     request.sector_count = count ? static_cast<std::uint32_t>(*count) : UINT32_MAX;
 
     ProgressBar progress = make_progress(ctx);
     ImagingOutcome outcome = write_from_image(source, target, request, progress);
-    flush_target(target, outcome);
     const int status = finish_operation(ctx, progress, outcome, write_result_line(outcome, device->drive));
     if (status != EXIT_DONE || !verify) return status;
 

@@ -7,8 +7,6 @@
 
 #include "platform/text_win32.h"
 #include "ui/file_dialog_text.h"
-// The system names its help cursor IDC_HELP; here it is the "Help" button.
-#undef IDC_HELP
 #include "resource_ids.h"
 
 namespace retrodisk::ui {

@@ -74,7 +74,7 @@ TEST(MainWindowCommands, QuitEscHelpAndHomesite) {
     const Case cases[] = {
         {2, 0, {}},
         {IDC_QUIT, 0, {}},
-        {IDC_HELP, std::nullopt, {"help\\help.htm"}},
+        {IDC_HELP_BUTTON, std::nullopt, {"help\\help.htm"}},
         {IDC_HOMESITE, std::nullopt, {"https://retrodisk.org/"}},
         {IDC_RAW, std::nullopt, {}},  // radio buttons have no action
         {IDC_START_SECTOR, std::nullopt, {}},

@@ -25,7 +25,6 @@
 #include <string>
 #include <vector>
 
-#undef IDC_HELP
 #include "resource_ids.h"
 
 namespace {
@@ -210,7 +209,7 @@ void check_controls(Tally& t, HWND main) {
         if (c.text) t.check(text_of(item) == c.text, name + " reads \"" + utf8(c.text) + "\"", shown(main, c.id));
     }
 
-    const int pictures[] = {IDC_REFRESH,      IDC_SIZE_CHS, IDC_LBA,           IDC_HELP,
+    const int pictures[] = {IDC_REFRESH,      IDC_SIZE_CHS, IDC_LBA,           IDC_HELP_BUTTON,
                             IDC_HOMESITE,     IDC_CREATE_IMAGE, IDC_INIT,      IDC_OPEN_IMAGE,
                             IDC_FILE_TRANSFER, IDC_READ,    IDC_WRITE,         IDC_QUIT};
     for (int id : pictures) {
