@@ -69,12 +69,12 @@ void MainWindow::start_up(ui::DialogUi& ui) {
     ui.set_text(IDC_START_SECTOR, "0");
     detect_drives(ui);
     if (!ui.has_progress()) {
-        ui::MessageBoxSpec spec;
-        spec.text = texts::PROGRESS_BAR_FAILED;
-        spec.caption = texts::CAPTION_ERROR;
-        spec.icon = MessageIcon::Error;
-        spec.owned = false;
-        ui.message_box(spec);
+        ui::MessageBoxRequest ask;
+        ask.text = texts::PROGRESS_BAR_FAILED;
+        ask.caption = texts::CAPTION_ERROR;
+        ask.icon = MessageIcon::Error;
+        ask.owned = false;
+        ui.message_box(ask);
     }
     ui.set_checked(IDC_RAW, true);
 }

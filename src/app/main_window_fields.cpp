@@ -12,37 +12,37 @@ const ui::FileFilter SWAP_FILTER{"IMG Files (*.IMG;*.RAW)", "*.img;*.raw"};
 const ui::FileFilter ALL_FILTER{"All Files (*.*)", "*.*"};
 
 // The filter and default extension of an image file of `format`.
-ui::FileDialogSpec image_dialog(ImageFormat format) {
-    ui::FileDialogSpec spec;
+ui::FileDialogRequest image_dialog(ImageFormat format) {
+    ui::FileDialogRequest ask;
     if (format == RAW) {
-        spec.filters = {IMG_FILTER, ALL_FILTER};
-        spec.default_extension = "img";
+        ask.filters = {IMG_FILTER, ALL_FILTER};
+        ask.default_extension = "img";
     } else {
-        spec.filters = {HDF_FILTER, ALL_FILTER};
-        spec.default_extension = "hdf";
+        ask.filters = {HDF_FILTER, ALL_FILTER};
+        ask.default_extension = "hdf";
     }
-    return spec;
+    return ask;
 }
 
-ui::FileDialogSpec open_dialog(ui::FileDialogSpec spec) {
-    spec.save = false;
-    spec.file_must_exist = true;
-    spec.hide_read_only = true;
-    return spec;
+ui::FileDialogRequest open_dialog(ui::FileDialogRequest ask) {
+    ask.save = false;
+    ask.file_must_exist = true;
+    ask.hide_read_only = true;
+    return ask;
 }
 
 // A new file that the operation fills: the folder must exist and an
 // existing file is only replaced when the user says so.
-ui::FileDialogSpec target_dialog(ui::FileDialogSpec spec) {
-    spec.save = true;
-    spec.path_must_exist = true;
-    spec.confirm_overwrite = true;
-    spec.hide_read_only = true;
-    return spec;
+ui::FileDialogRequest target_dialog(ui::FileDialogRequest ask) {
+    ask.save = true;
+    ask.path_must_exist = true;
+    ask.confirm_overwrite = true;
+    ask.hide_read_only = true;
+    return ask;
 }
 
-std::string first_path(ui::DialogUi& ui, const ui::FileDialogSpec& spec) {
-    const auto paths = ui.file_dialog(spec);
+std::string first_path(ui::DialogUi& ui, const ui::FileDialogRequest& ask) {
+    const auto paths = ui.file_dialog(ask);
     return paths.empty() ? std::string() : paths.front();
 }
 
@@ -94,11 +94,11 @@ void show_text_or_empty(ui::DialogUi& ui, int id, const std::string& text) {
 }
 
 std::string ask_read_target(ui::DialogUi& ui, ImageFormat format) {
-    auto spec = image_dialog(format);
-    spec.save = true;
-    spec.path_must_exist = true;
-    spec.confirm_overwrite = true;
-    return first_path(ui, spec);
+    auto ask = image_dialog(format);
+    ask.save = true;
+    ask.path_must_exist = true;
+    ask.confirm_overwrite = true;
+    return first_path(ui, ask);
 }
 
 std::string ask_write_source(ui::DialogUi& ui, ImageFormat format) {
@@ -110,22 +110,22 @@ std::string ask_image_to_open(ui::DialogUi& ui, ImageFormat format) {
 }
 
 std::string ask_new_image(ui::DialogUi& ui, ImageFormat format) {
-    ui::FileDialogSpec spec = image_dialog(format);
+    ui::FileDialogRequest ask = image_dialog(format);
     if (format == RAW) {
-        spec.filters = {RAW_FILTER, ALL_FILTER};
-        spec.default_extension = "raw";
+        ask.filters = {RAW_FILTER, ALL_FILTER};
+        ask.default_extension = "raw";
     }
-    spec.save = true;
-    spec.hide_read_only = true;
-    spec.confirm_overwrite = true;
-    return first_path(ui, spec);
+    ask.save = true;
+    ask.hide_read_only = true;
+    ask.confirm_overwrite = true;
+    return first_path(ui, ask);
 }
 
 std::string ask_swap_target(ui::DialogUi& ui) {
-    ui::FileDialogSpec spec;
-    spec.filters = {SWAP_FILTER, ALL_FILTER};
-    spec.default_extension = "img";
-    return first_path(ui, target_dialog(spec));
+    ui::FileDialogRequest ask;
+    ask.filters = {SWAP_FILTER, ALL_FILTER};
+    ask.default_extension = "img";
+    return first_path(ui, target_dialog(ask));
 }
 
 std::string ask_conversion_target(ui::DialogUi& ui, ImageFormat device_format) {
@@ -142,22 +142,22 @@ void flush_into(BlockDevice& target, ImagingOutcome& outcome) {
 }
 
 void tell(ui::DialogUi& ui, const std::string& text, const std::string& caption, MessageIcon icon) {
-    ui::MessageBoxSpec spec;
-    spec.text = text;
-    spec.caption = caption;
-    spec.icon = icon;
-    spec.buttons = ui::Buttons::Ok;
-    ui.message_box(spec);
+    ui::MessageBoxRequest ask;
+    ask.text = text;
+    ask.caption = caption;
+    ask.icon = icon;
+    ask.buttons = ui::Buttons::Ok;
+    ui.message_box(ask);
 }
 
 bool confirm(ui::DialogUi& ui, const std::string& text, const std::string& caption, MessageIcon icon) {
-    ui::MessageBoxSpec spec;
-    spec.text = text;
-    spec.caption = caption;
-    spec.icon = icon;
-    spec.buttons = ui::Buttons::OkCancel;
-    spec.default_button = 1;
-    return ui.message_box(spec) == ui::Answer::Ok;
+    ui::MessageBoxRequest ask;
+    ask.text = text;
+    ask.caption = caption;
+    ask.icon = icon;
+    ask.buttons = ui::Buttons::OkCancel;
+    ask.default_button = 1;
+    return ui.message_box(ask) == ui::Answer::Ok;
 }
 
 }  // namespace retrodisk::app

@@ -139,13 +139,13 @@ std::optional<ParsedArgs> parse(const Command& command, const std::string& path,
         }
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        auto spec = std::find_if(command.options.begin(), command.options.end(),
+        auto known = std::find_if(command.options.begin(), command.options.end(),
                                  [&](const OptionSpec& o) { return o.name == name; });
-        if (spec == command.options.end()) {
+        if (known == command.options.end()) {
             usage(err, path, usage_line, "unknown option '" + name + "'");
             return std::nullopt;
         }
-        if (spec->value.empty()) {
+        if (known->value.empty()) {
             if (equals != std::string::npos) {
                 usage(err, path, usage_line, name + " takes no value");
                 return std::nullopt;
@@ -156,7 +156,7 @@ std::optional<ParsedArgs> parse(const Command& command, const std::string& path,
         } else if (i + 1 < args.size()) {
             parsed.options.emplace_back(name, args[++i]);
         } else {
-            usage(err, path, usage_line, name + " needs a value (" + std::string(spec->value) + ")");
+            usage(err, path, usage_line, name + " needs a value (" + std::string(known->value) + ")");
             return std::nullopt;
         }
     }

@@ -17,7 +17,7 @@ namespace retrodisk::ui {
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class Answer { Ok, Cancel, Yes, No };
 
-struct MessageBoxSpec {
+struct MessageBoxRequest {
     std::string text;
     std::string caption;
     MessageIcon icon = MessageIcon::None;
@@ -31,7 +31,7 @@ struct FileFilter {
     std::string pattern;      // "*.hdf"
 };
 
-struct FileDialogSpec {
+struct FileDialogRequest {
     bool save = false;
     std::vector<FileFilter> filters;
     std::string default_extension;  // without the dot: "hdf"
@@ -95,10 +95,10 @@ public:
     virtual void set_picture(int id, int bitmap) = 0;
 
     // Questions and failures.
-    virtual Answer message_box(const MessageBoxSpec& spec) = 0;
+    virtual Answer message_box(const MessageBoxRequest& ask) = 0;
     // Open or save file dialog; nothing when cancelled. A multi-select open
     // dialog returns every chosen path.
-    virtual std::vector<std::string> file_dialog(const FileDialogSpec& spec) = 0;
+    virtual std::vector<std::string> file_dialog(const FileDialogRequest& ask) = 0;
     // A folder chooser; nothing when cancelled.
     virtual std::optional<std::string> folder_dialog(const std::string& title) = 0;
 

@@ -55,13 +55,13 @@ Answer answer_of(int code) {
     }
 }
 
-DWORD file_dialog_flags(const FileDialogSpec& spec) {
+DWORD file_dialog_flags(const FileDialogRequest& ask) {
     DWORD flags = OFN_EXPLORER;
-    if (spec.file_must_exist) flags |= OFN_FILEMUSTEXIST;
-    if (spec.path_must_exist) flags |= OFN_PATHMUSTEXIST;
-    if (spec.confirm_overwrite) flags |= OFN_OVERWRITEPROMPT;
-    if (spec.hide_read_only) flags |= OFN_HIDEREADONLY;
-    if (spec.multi_select) flags |= OFN_ALLOWMULTISELECT;
+    if (ask.file_must_exist) flags |= OFN_FILEMUSTEXIST;
+    if (ask.path_must_exist) flags |= OFN_PATHMUSTEXIST;
+    if (ask.confirm_overwrite) flags |= OFN_OVERWRITEPROMPT;
+    if (ask.hide_read_only) flags |= OFN_HIDEREADONLY;
+    if (ask.multi_select) flags |= OFN_ALLOWMULTISELECT;
     return flags;
 }
 
@@ -263,37 +263,37 @@ void Win32DialogUi::set_picture(int id, int bitmap) {
     if (HWND control = GetDlgItem(window_, id)) UpdateWindow(control);
 }
 
-Answer Win32DialogUi::message_box(const MessageBoxSpec& spec) {
-    const UINT flags = icon_flags(spec.icon) | button_flags(spec.buttons) | default_button_flags(spec.default_button);
-    return answer_of(MessageBoxW(spec.owned ? window_ : nullptr, widen(spec.text).c_str(),
-                                 widen(spec.caption).c_str(), flags));
+Answer Win32DialogUi::message_box(const MessageBoxRequest& ask) {
+    const UINT flags = icon_flags(ask.icon) | button_flags(ask.buttons) | default_button_flags(ask.default_button);
+    return answer_of(MessageBoxW(ask.owned ? window_ : nullptr, widen(ask.text).c_str(),
+                                 widen(ask.caption).c_str(), flags));
 }
 
-std::vector<std::string> Win32DialogUi::file_dialog(const FileDialogSpec& spec) {
+std::vector<std::string> Win32DialogUi::file_dialog(const FileDialogRequest& ask) {
     std::vector<std::pair<std::wstring, std::wstring>> pairs;
-    for (const FileFilter& filter : spec.filters) pairs.emplace_back(widen(filter.description), widen(filter.pattern));
+    for (const FileFilter& filter : ask.filters) pairs.emplace_back(widen(filter.description), widen(filter.pattern));
     const std::wstring filter = filter_text(pairs);
-    const std::wstring extension = widen(spec.default_extension);
-    const std::wstring title = widen(spec.title);
+    const std::wstring extension = widen(ask.default_extension);
+    const std::wstring title = widen(ask.title);
     std::wstring buffer(FILE_DIALOG_BUFFER, L'\0');
 
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof(dialog);
     dialog.hwndOwner = window_;
     dialog.hInstance = shared_.instance();
-    dialog.lpstrFilter = spec.filters.empty() ? nullptr : filter.c_str();
+    dialog.lpstrFilter = ask.filters.empty() ? nullptr : filter.c_str();
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = buffer.data();
     dialog.nMaxFile = static_cast<DWORD>(buffer.size() - 1);
     dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
     dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
-    dialog.Flags = file_dialog_flags(spec);
+    dialog.Flags = file_dialog_flags(ask);
 
-    const BOOL chosen = spec.save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
+    const BOOL chosen = ask.save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
     if (!chosen) return {};
     std::vector<std::string> paths;
     for (const std::wstring& path : chosen_paths(buffer)) paths.push_back(narrow(path));
-    if (!spec.multi_select && paths.size() > 1) paths.resize(1);
+    if (!ask.multi_select && paths.size() > 1) paths.resize(1);
     return paths;
 }
 

@@ -80,8 +80,8 @@ public:
 
     void set_picture(int id, int bitmap) override;
 
-    Answer message_box(const MessageBoxSpec& spec) override;
-    std::vector<std::string> file_dialog(const FileDialogSpec& spec) override;
+    Answer message_box(const MessageBoxRequest& ask) override;
+    std::vector<std::string> file_dialog(const FileDialogRequest& ask) override;
     std::optional<std::string> folder_dialog(const std::string& title) override;
 
     void set_cursor(Cursor cursor) override;

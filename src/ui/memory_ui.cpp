@@ -122,20 +122,20 @@ void MemoryUi::set_picture(int id, int bitmap) {
     picture_log[id].push_back(bitmap);
 }
 
-Answer MemoryUi::message_box(const MessageBoxSpec& spec) {
-    message_boxes.push_back(spec);
+Answer MemoryUi::message_box(const MessageBoxRequest& ask) {
+    message_boxes.push_back(ask);
     if (!answers.empty()) {
         const Answer a = answers.front();
         answers.pop_front();
         return a;
     }
-    const auto choices = answers_of(spec.buttons);
-    const auto at = static_cast<std::size_t>(std::clamp(spec.default_button, 0, static_cast<int>(choices.size()) - 1));
+    const auto choices = answers_of(ask.buttons);
+    const auto at = static_cast<std::size_t>(std::clamp(ask.default_button, 0, static_cast<int>(choices.size()) - 1));
     return choices[at];
 }
 
-std::vector<std::string> MemoryUi::file_dialog(const FileDialogSpec& spec) {
-    file_dialogs.push_back(spec);
+std::vector<std::string> MemoryUi::file_dialog(const FileDialogRequest& ask) {
+    file_dialogs.push_back(ask);
     if (file_results.empty()) return {};
     auto result = std::move(file_results.front());
     file_results.pop_front();

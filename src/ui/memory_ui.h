@@ -47,8 +47,8 @@ public:
 
     void set_picture(int id, int bitmap) override;
 
-    Answer message_box(const MessageBoxSpec& spec) override;
-    std::vector<std::string> file_dialog(const FileDialogSpec& spec) override;
+    Answer message_box(const MessageBoxRequest& ask) override;
+    std::vector<std::string> file_dialog(const FileDialogRequest& ask) override;
     std::optional<std::string> folder_dialog(const std::string& title) override;
 
     void set_cursor(Cursor cursor) override;
@@ -109,8 +109,8 @@ public:
     std::map<int, ListBox> lists;
     std::map<int, int> pictures;                  // the picture shown now
     std::map<int, std::vector<int>> picture_log;  // every picture shown, in order
-    std::vector<MessageBoxSpec> message_boxes;
-    std::vector<FileDialogSpec> file_dialogs;
+    std::vector<MessageBoxRequest> message_boxes;
+    std::vector<FileDialogRequest> file_dialogs;
     std::vector<std::string> folder_dialogs;
     Cursor cursor = Cursor::Arrow;
     std::vector<Cursor> cursor_log;
@@ -127,8 +127,8 @@ public:
     std::vector<std::unique_ptr<MemoryUi>> modal_dialogs;  // the UIs of the dialogs run
 
     // The last message box shown; fails the caller's expectations clearly
-    // (an empty spec) when none was.
-    MessageBoxSpec last_message() const { return message_boxes.empty() ? MessageBoxSpec{} : message_boxes.back(); }
+    // (an empty ask) when none was.
+    MessageBoxRequest last_message() const { return message_boxes.empty() ? MessageBoxRequest{} : message_boxes.back(); }
 
 private:
     ListBox& list(int id) { return lists[id]; }

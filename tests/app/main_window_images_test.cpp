@@ -112,7 +112,7 @@ TEST(MainWindowOpenImage, TakesGeometryCountAndContentFromTheFile) {
         EXPECT_TRUE(rig.ui.list_selected(IDC_DRIVE_LIST).empty());
         EXPECT_EQ(rig.ui.picture_log[IDC_OPEN_IMAGE], (std::vector<int>{IDB_OPEN_IMAGE_PRESSED, IDB_OPEN_IMAGE}));
 
-        const ui::FileDialogSpec& dialog = rig.ui.file_dialogs.at(0);
+        const ui::FileDialogRequest& dialog = rig.ui.file_dialogs.at(0);
         EXPECT_FALSE(dialog.save);
         EXPECT_TRUE(dialog.file_must_exist);
         EXPECT_TRUE(dialog.hide_read_only);
@@ -163,7 +163,7 @@ TEST(MainWindowCreateImage, WritesAnEmptyImageOfTheFieldsGeometry) {
 
         rig.click(IDC_CREATE_IMAGE);
 
-        const ui::FileDialogSpec& dialog = rig.ui.file_dialogs.at(0);
+        const ui::FileDialogRequest& dialog = rig.ui.file_dialogs.at(0);
         EXPECT_TRUE(dialog.save);
         EXPECT_TRUE(dialog.confirm_overwrite);
         EXPECT_TRUE(dialog.hide_read_only);
@@ -201,7 +201,7 @@ TEST(MainWindowConvert, RawToHdfAndBack) {
 
     rig.click(IDC_READ);
 
-    const ui::FileDialogSpec& to_hdf = rig.ui.file_dialogs.at(1);
+    const ui::FileDialogRequest& to_hdf = rig.ui.file_dialogs.at(1);
     EXPECT_TRUE(to_hdf.save);
     EXPECT_EQ(to_hdf.filters.at(0).description, "Hdf Files (*.hdf)");
     EXPECT_EQ(to_hdf.default_extension, "hdf");
@@ -253,7 +253,7 @@ TEST(MainWindowSwap, SwapsTheBytesOfTheSpanIntoANewFile) {
 
     rig.click(IDC_READ);
 
-    const ui::FileDialogSpec& dialog = rig.ui.file_dialogs.at(1);
+    const ui::FileDialogRequest& dialog = rig.ui.file_dialogs.at(1);
     EXPECT_TRUE(dialog.save);
     EXPECT_EQ(dialog.filters.at(0).description, "IMG Files (*.IMG;*.RAW)");
     EXPECT_EQ(dialog.filters.at(0).pattern, "*.img;*.raw");

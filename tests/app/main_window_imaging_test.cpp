@@ -41,7 +41,7 @@ struct DriveRig : WindowRig {
     }
 };
 
-void expect_box(const ui::MessageBoxSpec& box, const char* text, const std::string& caption, MessageIcon icon) {
+void expect_box(const ui::MessageBoxRequest& box, const char* text, const std::string& caption, MessageIcon icon) {
     EXPECT_EQ(box.text, text);
     EXPECT_EQ(box.caption, caption);
     EXPECT_EQ(box.icon, icon);
@@ -74,7 +74,7 @@ TEST(MainWindowRead, CopiesTheSpanIntoTheChosenFile) {
         rig.click(IDC_READ);
 
         ASSERT_EQ(rig.ui.file_dialogs.size(), 1u);
-        const ui::FileDialogSpec& dialog = rig.ui.file_dialogs[0];
+        const ui::FileDialogRequest& dialog = rig.ui.file_dialogs[0];
         EXPECT_TRUE(dialog.save);
         ASSERT_EQ(dialog.filters.size(), 2u);
         EXPECT_EQ(dialog.filters[0].description, c.filter);
@@ -229,7 +229,7 @@ TEST(MainWindowWrite, PutsTheFileOntoTheDriveAfterAsking) {
     rig.click(IDC_WRITE);
 
     ASSERT_EQ(rig.ui.file_dialogs.size(), 1u);
-    const ui::FileDialogSpec& dialog = rig.ui.file_dialogs[0];
+    const ui::FileDialogRequest& dialog = rig.ui.file_dialogs[0];
     EXPECT_FALSE(dialog.save);
     EXPECT_TRUE(dialog.file_must_exist);
     EXPECT_TRUE(dialog.hide_read_only);

@@ -35,7 +35,7 @@ TEST(MemoryUi, ExtendedSelection) {
 
 TEST(MemoryUi, MessageBoxesAnswerFromTheScriptThenWithTheDefaultButton) {
     MemoryUi ui;
-    MessageBoxSpec question{"Are you sure?", "Write", MessageIcon::Question, Buttons::OkCancel, 1, true};
+    MessageBoxRequest question{"Are you sure?", "Write", MessageIcon::Question, Buttons::OkCancel, 1, true};
     ui.answers = {Answer::Ok};
     EXPECT_EQ(ui.message_box(question), Answer::Ok);
     EXPECT_EQ(ui.message_box(question), Answer::Cancel);
