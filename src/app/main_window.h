@@ -6,9 +6,12 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "disk/device_state.h"
+#include "disk/imaging.h"
 #include "platform/drives.h"
 #include "ui/dialog_ui.h"
 
@@ -68,6 +71,11 @@ private:
     void create_image_file(ui::DialogUi& ui);
     void swap_image_file(ui::DialogUi& ui);
     void convert_image_file(ui::DialogUi& ui);
+    using ImageCopy = std::function<ImagingOutcome(BlockDevice& source, BlockDevice& target, Observer& observer)>;
+    // Copies the image Device into a new file at `path` (nothing when empty):
+    // the window's checks and messages around `copy`, then its result line.
+    void copy_image_file(ui::DialogUi& ui, const std::string& path, const ImageCopy& copy,
+                         std::string (*result_line)(const ImagingOutcome&));
 
     DriveAccess& drives_;
     ToolDialogs& tools_;

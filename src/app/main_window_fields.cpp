@@ -133,14 +133,6 @@ std::string ask_conversion_target(ui::DialogUi& ui, ImageFormat device_format) {
     return first_path(ui, target_dialog(image_dialog(device_format == RAW ? HDF : RAW)));
 }
 
-void flush_into(BlockDevice& target, ImagingOutcome& outcome) {
-    if (outcome.failure) return;
-    if (auto flushed = target.flush(); !flushed.ok()) {
-        outcome.target_refused = true;
-        outcome.failure = flushed.error();
-    }
-}
-
 void tell(ui::DialogUi& ui, const std::string& text, const std::string& caption, MessageIcon icon) {
     ui::MessageBoxRequest ask;
     ask.text = text;

@@ -78,10 +78,6 @@ std::string ask_new_image(ui::DialogUi& ui, ImageFormat format);
 std::string ask_swap_target(ui::DialogUi& ui);
 std::string ask_conversion_target(ui::DialogUi& ui, ImageFormat device_format);
 
-// Pushes what an operation wrote into a file to the medium; a refusal
-// there is a failed write like any other.
-void flush_into(BlockDevice& target, ImagingOutcome& outcome);
-
 // Message boxes with one OK button, owned by the window.
 void tell(ui::DialogUi& ui, const std::string& text, const std::string& caption, MessageIcon icon);
 // OK / Cancel with Cancel as the default button; true for OK.

@@ -84,14 +84,13 @@ void MainWindow::create_image_file(ui::DialogUi& ui) {
     ui::UiObserver observer(ui, IDC_RWINFO);
     ui.set_cursor(ui::Cursor::Wait);
     ImagingOutcome outcome = create_image(**target, state_.image_format, state_geometry(state_), observer);
-    flush_into(**target, outcome);
     target->reset();
     ui.set_text(IDC_RWINFO, create_result_line(outcome));
     if (outcome.failure) tell(ui, texts::SAVE_FILE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
 }
 
-void MainWindow::swap_image_file(ui::DialogUi& ui) {
-    const std::string path = ask_swap_target(ui);
+void MainWindow::copy_image_file(ui::DialogUi& ui, const std::string& path, const ImageCopy& copy,
+                                 std::string (*result_line)(const ImagingOutcome&)) {
     if (path.empty()) return;
     if (is_same_file(path, state_.device_path)) {
         tell(ui, texts::TARGET_IS_SOURCE, texts::CAPTION_ERROR, MessageIcon::Warning);
@@ -110,47 +109,36 @@ void MainWindow::swap_image_file(ui::DialogUi& ui) {
     }
     ArrowAtEnd arrow(ui);
     ui::UiObserver observer(ui, IDC_RWINFO);
-    ImagingOutcome outcome = swap_image(**source, **target, state_.start_sector, state_.sector_count, observer);
-    flush_into(**target, outcome);
+    const ImagingOutcome outcome = copy(**source, **target, observer);
     source->reset();
     target->reset();
-    ui.set_text(IDC_RWINFO, swap_result_line(outcome));
+    ui.set_text(IDC_RWINFO, result_line(outcome));
     if (outcome.failure) tell(ui, texts::SAVE_FILE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
 }
 
+void MainWindow::swap_image_file(ui::DialogUi& ui) {
+    copy_image_file(
+        ui, ask_swap_target(ui),
+        [this](BlockDevice& source, BlockDevice& target, Observer& observer) {
+            return swap_image(source, target, state_.start_sector, state_.sector_count, observer);
+        },
+        swap_result_line);
+}
+
 void MainWindow::convert_image_file(ui::DialogUi& ui) {
-    const std::string path = ask_conversion_target(ui, state_.image_format);
-    if (path.empty()) return;
-    if (is_same_file(path, state_.device_path)) {
-        tell(ui, texts::TARGET_IS_SOURCE, texts::CAPTION_ERROR, MessageIcon::Warning);
-        return;
-    }
-    auto source = open_device(state_.device_path, OpenMode::Read);
-    if (!source.ok()) {
-        tell(ui, texts::FILE_OPEN_ERROR, texts::CAPTION_QUESTION, MessageIcon::Error);
-        return;
-    }
-    auto target = open_device(path, OpenMode::Create);
-    if (!target.ok()) {
-        source->reset();
-        tell(ui, texts::SAVE_FILE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
-        return;
-    }
     // An HDF Device is read from its data offset: the one found when it was
     // opened, at least the 128 bytes of the header.
     const std::uint32_t data_offset =
         state_.image_format == RAW ? 0u
                                    : (state_.data_offset >= HDF_HEADER_SIZE ? state_.data_offset
                                                                             : static_cast<std::uint32_t>(HDF_HEADER_SIZE));
-    ArrowAtEnd arrow(ui);
-    ui::UiObserver observer(ui, IDC_RWINFO);
-    ImagingOutcome outcome = convert_image(**source, **target, state_.image_format, data_offset,
-                                           state_geometry(state_), state_.sector_count, observer);
-    flush_into(**target, outcome);
-    source->reset();
-    target->reset();
-    ui.set_text(IDC_RWINFO, convert_result_line(outcome));
-    if (outcome.failure) tell(ui, texts::SAVE_FILE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
+    copy_image_file(
+        ui, ask_conversion_target(ui, state_.image_format),
+        [&](BlockDevice& source, BlockDevice& target, Observer& observer) {
+            return convert_image(source, target, state_.image_format, data_offset, state_geometry(state_),
+                                 state_.sector_count, observer);
+        },
+        convert_result_line);
 }
 
 }  // namespace retrodisk

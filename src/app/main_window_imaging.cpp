@@ -68,7 +68,6 @@ void MainWindow::read_from_drive(ui::DialogUi& ui) {
     request.sector_count = state_.sector_count;
     request.geometry = state_geometry(state_);
     ImagingOutcome outcome = read_to_image(**drive, **target, request, observer);
-    flush_into(**target, outcome);
     drive->reset();
     target->reset();
     ui.set_text(IDC_RWINFO, read_result_line(outcome));
