@@ -49,7 +49,7 @@ wine_build_programs() {
             $wine_toolchain >"$wine_build.configure.log" 2>&1 ||
             { tail -20 "$wine_build.configure.log" >&2; return 1; }
     fi
-    cmake --build "$wine_build" --target retrodisk-gui wine-driver -j "${RETRODISK_JOBS:-2}" \
+    cmake --build "$wine_build" --target retrodisk-gui wine-driver retrodisk -j "${RETRODISK_JOBS:-2}" \
         >"$wine_build/wine-build.log" 2>&1 || { tail -30 "$wine_build/wine-build.log" >&2; return 1; }
 }
 

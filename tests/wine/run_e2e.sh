@@ -117,5 +117,26 @@ check $? "the HDF data equal the source"
 cmp -s "$work/source.img" "$work/source.orig"
 check $? "the cancelled write left the source as it was"
 
+# The console program of the same build, on the same files.
+if [ -f retrodisk.exe ]; then
+    info=$("$wine_loader" retrodisk.exe info "$(wine_path "$work/output.hdf")" --json 2>"$work/cli.log" | tr -d '\r')
+    case "$info" in
+        *'"format":"hdf"'*'"recognition":"DOS mbr"'*'"sector_count":2048'*) check 0 "retrodisk.exe info reads the HDF file (its boot sector behind the header)" ;;
+        *) check 1 "retrodisk.exe info reads the HDF file (got: $info)" ;;
+    esac
+    "$wine_loader" retrodisk.exe convert "$(wine_path "$work/output.hdf")" "$(wine_path "$work/back.img")" \
+        >"$work/cli.out" 2>>"$work/cli.log"
+    cli_rc=$?
+    check "$cli_rc" "retrodisk.exe convert exits 0 (got $cli_rc)"
+    cmp -s "$work/source.img" "$work/back.img"
+    check $? "retrodisk.exe converts the HDF file back to the source"
+    "$wine_loader" retrodisk.exe write "$(wine_path "$work/output.hdf")" 'drive:9' --yes >/dev/null 2>>"$work/cli.log"
+    cli_rc=$?
+    [ "$cli_rc" -eq 1 ]
+    check $? "retrodisk.exe refuses a drive that is not there (exit $cli_rc)"
+else
+    check 1 "retrodisk.exe was built beside the program"
+fi
+
 say "$passed passed, $failed failed"
 [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
