@@ -87,7 +87,8 @@ void MainWindow::detect_drives(ui::DialogUi& ui) {
         state_.drive_sectors[n] = info.sectors;
         state_.drive_product[n] = make_product(info.product);
         system_drive_[n] = info.system;
-        ui.list_add(IDC_DRIVE_LIST, drive_list_line(info));
+        // The list marks the system's own drive, the one "Write to sel'd" refuses.
+        ui.list_add(IDC_DRIVE_LIST, drive_list_line(info) + (info.system ? texts::SYSTEM_DRIVE_MARK : ""));
     }
 }
 

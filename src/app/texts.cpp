@@ -28,6 +28,7 @@ const char* const CAPTION_QUESTION = "???";
 
 const char* const NOTHING_SELECTED = "No drive or image file selected.";
 const char* const SYSTEM_DRIVE = "This drive holds the running system. Writing to it is refused.";
+const char* const SYSTEM_DRIVE_MARK = ", system";
 const char* const TARGET_IS_SOURCE = "The target is the selected image file itself. Choose another file.";
 
 const char* const FILE_SELECTED = "File selected";

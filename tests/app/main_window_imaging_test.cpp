@@ -203,7 +203,9 @@ TEST(MainWindowRefusals, TheSystemDriveIsNeverWritten) {
     rig.drives.add(DRIVE, 100, Data(100 * 512, 0x5A));
     rig.drives.slot(DRIVE).info.system = true;
     rig.start();
+    EXPECT_EQ(rig.ui.list_text(IDC_DRIVE_LIST, DRIVE), "2: 100 sectors = 0 MB, system");
     rig.select_drive(DRIVE);
+    EXPECT_EQ(rig.ui.text(IDC_SELECTED), "Drive 2 selected");
     rig.ui.file_results = {{"/tmp/anything"}};
     rig.ui.answers = {ui::Answer::Ok, ui::Answer::Ok};
 
