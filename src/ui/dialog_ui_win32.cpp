@@ -335,8 +335,12 @@ void Win32DialogUi::progress_step() {
 bool Win32DialogUi::poll_right_click() {
     bool stop = false;
     MSG message;
-    if (PeekMessageW(&message, window_, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_RBUTTONDOWN) {
+    // One pending message of the thread, without waiting. A right click on
+    // the window or any of its controls stops; anything else is dispatched,
+    // so the window and its controls keep painting.
+    if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_RBUTTONDOWN &&
+            (message.hwnd == window_ || IsChild(window_, message.hwnd))) {
             stop = true;
         } else {
             TranslateMessage(&message);
