@@ -134,22 +134,11 @@ std::string ask_conversion_target(ui::DialogUi& ui, ImageFormat device_format) {
 }
 
 void tell(ui::DialogUi& ui, const std::string& text, const std::string& caption, MessageIcon icon) {
-    ui::MessageBoxRequest ask;
-    ask.text = text;
-    ask.caption = caption;
-    ask.icon = icon;
-    ask.buttons = ui::Buttons::Ok;
-    ui.message_box(ask);
+    ui.message_box(ui::MessageBoxRequest{text, caption, icon, ui::Buttons::Ok, 0});
 }
 
 bool confirm(ui::DialogUi& ui, const std::string& text, const std::string& caption, MessageIcon icon) {
-    ui::MessageBoxRequest ask;
-    ask.text = text;
-    ask.caption = caption;
-    ask.icon = icon;
-    ask.buttons = ui::Buttons::OkCancel;
-    ask.default_button = 1;
-    return ui.message_box(ask) == ui::Answer::Ok;
+    return ui.message_box(ui::MessageBoxRequest{text, caption, icon, ui::Buttons::OkCancel, 1}) == ui::Answer::Ok;
 }
 
 }  // namespace retrodisk::app

@@ -10,21 +10,12 @@
 #include "disk/hdf.h"
 #include "disk/imaging.h"
 #include "platform/file_device.h"
+#include "platform/file_names.h"
 #include "ui/ui_observer.h"
 
 namespace retrodisk {
 
 using namespace app;
-
-namespace {
-
-// Creating the target would empty the very file that is to be read.
-bool is_same_file(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
-}
-
-}  // namespace
 
 void MainWindow::open_image(ui::DialogUi& ui) {
     PressedPicture pressed(ui, IDC_OPEN_IMAGE, IDB_OPEN_IMAGE_PRESSED, IDB_OPEN_IMAGE);
@@ -92,7 +83,8 @@ void MainWindow::create_image_file(ui::DialogUi& ui) {
 void MainWindow::copy_image_file(ui::DialogUi& ui, const std::string& path, const ImageCopy& copy,
                                  std::string (*result_line)(const ImagingOutcome&)) {
     if (path.empty()) return;
-    if (is_same_file(path, state_.device_path)) {
+    // Creating the target would empty the very file that is to be read.
+    if (same_file(path, state_.device_path)) {
         tell(ui, texts::TARGET_IS_SOURCE, texts::CAPTION_ERROR, MessageIcon::Warning);
         return;
     }

@@ -1,4 +1,5 @@
 #include "cli/device_argument.h"
+#include "platform/file_names.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,10 +9,6 @@ namespace retrodisk::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Paths are UTF-8 inside the program; on Windows a plain std::string would
-// be taken in the ANSI code page.
-fs::path to_path(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
 std::string folded(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -25,7 +22,7 @@ std::string comparable(const std::string& path) {
     std::string p = path;
     if (p.rfind("/", 0) == 0) {
         std::error_code ec;
-        const fs::path resolved = fs::weakly_canonical(to_path(p), ec);
+        const fs::path resolved = fs::weakly_canonical(path_of(p), ec);
         if (!ec) p = resolved.string();
         if (p.rfind("/dev/rdisk", 0) == 0) p.erase(5, 1);
         return p;
@@ -49,7 +46,7 @@ bool is_part_of(const std::string& part, const std::string& disk) {
 
 bool is_device_node(const std::string& path) {
     std::error_code ec;
-    const fs::file_status st = fs::status(to_path(path), ec);
+    const fs::file_status st = fs::status(path_of(path), ec);
     return !ec && (fs::is_block_file(st) || fs::is_character_file(st));
 }
 
@@ -112,12 +109,6 @@ std::uint32_t drive_sector_count(const DeviceArgument& device, BlockDevice& open
     if (device.info && device.info->sectors != 0) return device.info->sectors;
     auto size = opened.size();
     return size ? sectors_of_length(*size) : 0;
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    const bool same = fs::equivalent(to_path(a), to_path(b), ec);
-    return !ec && same;
 }
 
 std::optional<Error> refuse_drive_as_target(const std::string& target) {

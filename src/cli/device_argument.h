@@ -3,6 +3,8 @@
 // number when detection lists it.
 #pragma once
 
+#include "platform/file_names.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,8 +45,6 @@ std::uint32_t drive_sector_count(const DeviceArgument& device, BlockDevice& open
 // The sectors of a file: its length / 512, at most 2^32 - 1.
 std::uint32_t sectors_of_length(std::uint64_t length);
 
-// True when both name the same existing file.
-bool same_file(const std::string& a, const std::string& b);
 
 // A target file of read, create, convert and swap must not be a drive: an
 // error that says so, or nothing.

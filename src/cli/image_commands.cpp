@@ -43,10 +43,16 @@ Result<OpenedSource> open_source(const std::string& path) {
     return source;
 }
 
-Result<std::unique_ptr<BlockDevice>> create_target(const std::string& path) {
+// Creates the new image file at `path`, runs `fill` into it with the
+// progress bar, and prints its result line.
+template <class Fill>
+int into_new_image(CommandContext& ctx, const std::string& path, Fill fill,
+                   std::string (*result_line)(const ImagingOutcome&)) {
     auto created = open_device(path, OpenMode::Create);
-    if (!created) return save_file_failed(reason_of(created.error()));
-    return std::move(*created);
+    if (!created) return ctx.fail(save_file_failed(reason_of(created.error())));
+    ProgressBar progress = make_progress(ctx);
+    const ImagingOutcome outcome = fill(**created, progress);
+    return finish_operation(ctx, progress, outcome, result_line(outcome));
 }
 
 }  // namespace
@@ -64,11 +70,10 @@ int create_command(CommandContext& ctx) {
     const std::string& target_path = ctx.args.positionals[0];
     if (auto refusal = refuse_target("", target_path)) return ctx.fail(*refusal);
 
-    auto target = create_target(target_path);
-    if (!target) return ctx.fail(target.error());
-    ProgressBar progress = make_progress(ctx);
-    ImagingOutcome outcome = create_image(**target, chosen, *chs, progress);
-    return finish_operation(ctx, progress, outcome, create_result_line(outcome));
+    return into_new_image(
+        ctx, target_path,
+        [&](BlockDevice& target, Observer& progress) { return create_image(target, chosen, *chs, progress); },
+        create_result_line);
 }
 
 int convert_command(CommandContext& ctx) {
@@ -91,12 +96,12 @@ int convert_command(CommandContext& ctx) {
     const std::uint64_t data_bytes = source->length > data_offset ? source->length - data_offset : 0;
     const std::uint32_t blocks = count ? static_cast<std::uint32_t>(*count) : blocks_of(data_bytes);
 
-    auto target = create_target(target_path);
-    if (!target) return ctx.fail(target.error());
-    ProgressBar progress = make_progress(ctx);
-    ImagingOutcome outcome =
-        convert_image(*source->device, **target, source_format, data_offset, geometry, blocks, progress);
-    return finish_operation(ctx, progress, outcome, convert_result_line(outcome));
+    return into_new_image(
+        ctx, target_path,
+        [&](BlockDevice& target, Observer& progress) {
+            return convert_image(*source->device, target, source_format, data_offset, geometry, blocks, progress);
+        },
+        convert_result_line);
 }
 
 int swap_command(CommandContext& ctx) {
@@ -113,12 +118,13 @@ int swap_command(CommandContext& ctx) {
     const std::uint32_t blocks =
         count ? static_cast<std::uint32_t>(*count) : blocks_of(source->length > from ? source->length - from : 0);
 
-    auto target = create_target(target_path);
-    if (!target) return ctx.fail(target.error());
-    ProgressBar progress = make_progress(ctx);
-    ImagingOutcome outcome = swap_image(*source->device, **target, static_cast<std::int64_t>(start.value_or(0)),
-                                        blocks, progress);
-    return finish_operation(ctx, progress, outcome, swap_result_line(outcome));
+    return into_new_image(
+        ctx, target_path,
+        [&](BlockDevice& target, Observer& progress) {
+            return swap_image(*source->device, target, static_cast<std::int64_t>(start.value_or(0)), blocks,
+                              progress);
+        },
+        swap_result_line);
 }
 
 }  // namespace retrodisk::cli
