@@ -64,4 +64,8 @@
 #define DIALOG_VARDEL_INIT 201
 #define DIALOG_GEMDOS_BROWSER 301
 
+#include "vardel_browser_ids.h"
+#include "vardel_init_ids.h"
+#include "gemdos_browser_ids.h"
+
 #endif

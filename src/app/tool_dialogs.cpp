@@ -1,7 +1,7 @@
-// The tool dialogs that the main window opens. A dialog that is not built
-// yet is stood in for by a placeholder that says so and ends on OK.
-#include <memory>
+// The tool dialogs that the main window opens, by template.
+#include "app/tool_dialogs.h"
 
+#include "../../resources/resource_ids.h"
 #include "app/main_window.h"
 #include "app/texts.h"
 
@@ -22,13 +22,19 @@ public:
 
 class StandardToolDialogs final : public ToolDialogs {
 public:
-    std::unique_ptr<ui::DialogController> make(int /*template_id*/, DeviceState& /*state*/,
-                                               DriveAccess& /*drives*/) override {
-        return std::make_unique<PlaceholderDialog>();
+    std::unique_ptr<ui::DialogController> make(int template_id, DeviceState& state, DriveAccess& drives) override {
+        switch (template_id) {
+        case DIALOG_VARDEL_BROWSER: return make_vardel_browser(state, drives);
+        case DIALOG_VARDEL_INIT: return make_vardel_init(state, drives);
+        case DIALOG_GEMDOS_BROWSER: return make_gemdos_browser(state, drives);
+        default: return nullptr;
+        }
     }
 };
 
 }  // namespace
+
+std::unique_ptr<ui::DialogController> make_placeholder_dialog() { return std::make_unique<PlaceholderDialog>(); }
 
 std::unique_ptr<ToolDialogs> standard_tool_dialogs() { return std::make_unique<StandardToolDialogs>(); }
 

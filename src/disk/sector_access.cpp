@@ -19,26 +19,30 @@ Result<void> SectorView::check(std::uint32_t n, std::size_t bytes) const {
     return {};
 }
 
-Result<void> SectorView::read(std::uint32_t s, std::uint32_t n, MutableBytes into) {
+LogicalLayout logical_layout(const DeviceState& state) {
+    return logical_layout(state.is_drive(), state.image_format, state.data_offset);
+}
+
+Result<void> SectorView::read(std::uint64_t s, std::uint32_t n, MutableBytes into) {
     if (auto ok = check(n, into.size()); !ok) return ok;
-    return read_exact(device_, static_cast<std::uint64_t>(s) * sector_size_, into);
+    return read_exact(device_, s * sector_size_, into);
 }
 
-Result<void> SectorView::write(std::uint32_t s, std::uint32_t n, Bytes from) {
+Result<void> SectorView::write(std::uint64_t s, std::uint32_t n, Bytes from) {
     if (auto ok = check(n, from.size()); !ok) return ok;
-    return write_all(device_, static_cast<std::uint64_t>(s) * sector_size_, from);
+    return write_all(device_, s * sector_size_, from);
 }
 
-Result<std::uint32_t> SectorView::count() {
+Result<std::uint64_t> SectorView::count() {
     auto bytes = device_.size();
     if (!bytes) return bytes.error();
-    return static_cast<std::uint32_t>(*bytes / sector_size_);
+    return *bytes / sector_size_;
 }
 
 LogicalSectors::LogicalSectors(BlockDevice& device, const LogicalLayout& layout)
     : layout_(layout),
       offset_(layout.data_offset ? std::make_unique<OffsetDevice>(device, layout.data_offset) : nullptr),
-      halved_(layout.halved ? std::make_unique<HalvedDevice>(device) : nullptr),
+      halved_(layout.halved ? std::make_unique<HalvedDevice>(offset_ ? *offset_ : device) : nullptr),
       view_(halved_ ? *halved_ : offset_ ? *offset_ : device, layout.sector_size) {}
 
 RawSectors::RawSectors(BlockDevice& device, bool swapped)

@@ -33,6 +33,8 @@ struct LogicalLayout {
 // with HDF 256. `file_data_offset` is where the image's data starts (128 for
 // files this program writes).
 LogicalLayout logical_layout(bool is_drive, ImageFormat format, std::uint64_t file_data_offset);
+// The same for the selected Device.
+LogicalLayout logical_layout(const DeviceState& state);
 
 // Whole sectors of a fixed size over a BlockDevice.
 class SectorView {
@@ -40,9 +42,10 @@ public:
     SectorView(BlockDevice& device, std::uint32_t sector_size) : device_(device), sector_size_(sector_size) {}
     std::uint32_t sector_size() const { return sector_size_; }
     // Reads n sectors from s into `into` (n * sector_size bytes); a short read fails.
-    Result<void> read(std::uint32_t s, std::uint32_t n, MutableBytes into);
-    Result<void> write(std::uint32_t s, std::uint32_t n, Bytes from);
-    Result<std::uint32_t> count();
+    Result<void> read(std::uint64_t s, std::uint32_t n, MutableBytes into);
+    Result<void> write(std::uint64_t s, std::uint32_t n, Bytes from);
+    // Whole sectors the device holds.
+    Result<std::uint64_t> count();
     BlockDevice& device() { return device_; }
 
 private:

@@ -15,162 +15,11 @@
 //
 // IMAGE and OUTPUT are Windows paths. Every check prints one line; the last
 // line is "N passed, M failed", and the exit code is 1 when M is not 0.
-#include <windows.h>
+#include "driver.h"
 
-#include <commctrl.h>
-
-#include <cstdio>
-#include <cwchar>
-#include <functional>
-#include <string>
-#include <vector>
-
-#include "resource_ids.h"
+using namespace wine_driver;
 
 namespace {
-
-constexpr wchar_t MAIN_CAPTION[] = L"Drive imaging, file transfer V 1.36";
-constexpr int FILE_NAME_EDIT = 0x47c;  // the file name field of the system's file dialogs
-constexpr int MESSAGE_TEXT = 0xFFFF;   // the text of a message box
-constexpr DWORD WAIT_MS = 20000;
-constexpr DWORD STEP_MS = 100;
-
-struct Tally {
-    int passed = 0;
-    int failed = 0;
-
-    bool check(bool ok, const std::string& what, const std::string& detail = {}) {
-        if (ok) {
-            ++passed;
-            std::printf("ok     %s\n", what.c_str());
-        } else {
-            ++failed;
-            std::printf("FAILED %s%s%s\n", what.c_str(), detail.empty() ? "" : ": ", detail.c_str());
-        }
-        std::fflush(stdout);
-        return ok;
-    }
-};
-
-std::string utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                      nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
-std::wstring wide(const char* text) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n > 0 ? n : 1), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), n);
-    out.resize(out.size() - 1);
-    return out;
-}
-
-// Window text through a message with a time limit, so that a busy program
-// cannot hang the driver.
-std::wstring text_of(HWND window) {
-    if (!window) return {};
-    wchar_t buffer[1024] = {};
-    DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 5000,
-                             &copied))
-        return {};
-    return buffer;
-}
-
-std::wstring class_of(HWND window) {
-    wchar_t name[256] = {};
-    GetClassNameW(window, name, 256);
-    return name;
-}
-
-std::wstring item_text(HWND dialog, int id) { return text_of(GetDlgItem(dialog, id)); }
-
-LRESULT send(HWND window, UINT message, WPARAM wparam = 0, LPARAM lparam = 0) {
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(window, message, wparam, lparam, SMTO_ABORTIFHUNG, 5000, &result);
-    return static_cast<LRESULT>(result);
-}
-
-// Polls `found` every 100 ms until it answers or 20 s have passed.
-template <class T>
-T wait_for(const std::function<T()>& found) {
-    for (DWORD waited = 0; waited <= WAIT_MS; waited += STEP_MS) {
-        if (T value = found()) return value;
-        Sleep(STEP_MS);
-    }
-    return T{};
-}
-
-BOOL CALLBACK collect_window(HWND window, LPARAM list) {
-    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-    return TRUE;
-}
-
-std::vector<HWND> top_level_windows() {
-    std::vector<HWND> windows;
-    EnumWindows(collect_window, reinterpret_cast<LPARAM>(&windows));
-    return windows;
-}
-
-std::vector<HWND> descendants(HWND parent) {
-    std::vector<HWND> windows;
-    EnumChildWindows(parent, collect_window, reinterpret_cast<LPARAM>(&windows));
-    return windows;
-}
-
-HWND descendant_with_id(HWND parent, int id) {
-    for (HWND child : descendants(parent))
-        if (GetDlgCtrlID(child) == id) return child;
-    return nullptr;
-}
-
-bool is_dialog(HWND window) { return IsWindowVisible(window) && class_of(window) == L"#32770"; }
-
-HWND find_main_window() {
-    for (HWND window : top_level_windows())
-        if (is_dialog(window) && text_of(window) == MAIN_CAPTION) return window;
-    return nullptr;
-}
-
-// A visible dialog owned by `owner` that `wanted` accepts.
-HWND owned_dialog(HWND owner, const std::function<bool(HWND)>& wanted) {
-    for (HWND window : top_level_windows())
-        if (is_dialog(window) && GetWindow(window, GW_OWNER) == owner && wanted(window)) return window;
-    return nullptr;
-}
-
-HWND wait_file_dialog(HWND main) {
-    return wait_for<HWND>([main] {
-        return owned_dialog(main, [](HWND w) { return descendant_with_id(w, FILE_NAME_EDIT) != nullptr; });
-    });
-}
-
-HWND message_box_of(HWND owner) {
-    return owned_dialog(owner, [](HWND w) { return GetDlgItem(w, MESSAGE_TEXT) != nullptr; });
-}
-
-void post_command(HWND dialog, int id, int notification) {
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, notification), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
-
-// Types `path` into a file dialog and confirms it.
-void choose_file(HWND dialog, const std::wstring& path) {
-    HWND field = descendant_with_id(dialog, FILE_NAME_EDIT);
-    send(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-    for (HWND inner : descendants(field))
-        if (class_of(inner) == L"Edit") send(inner, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-    post_command(dialog, IDOK, BN_CLICKED);
-}
-
-bool wait_text(HWND dialog, int id, const std::wstring& expected) {
-    return wait_for<bool>([&] { return item_text(dialog, id) == expected; });
-}
-
-std::string shown(HWND dialog, int id) { return "shows \"" + utf8(item_text(dialog, id)) + "\""; }
 
 void check_controls(Tally& t, HWND main) {
     struct Control {
@@ -406,8 +255,21 @@ int main(int argc, char** argv) {
     } else if (command == "close" && argc == 2) {
         run_close(tally);
     } else {
-        std::fprintf(stderr, "usage: wine-driver check IMAGE OUTPUT BIG BIG_OUTPUT | wine-driver wait | wine-driver close\n");
-        return 2;
+        const DriverCommand* found = nullptr;
+        for (const DriverCommand* c : DriverCommand::all())
+            if (command == c->name) found = c;
+        int code = 2;
+        if (found) {
+            std::vector<std::wstring> args;
+            for (int i = 2; i < argc; ++i) args.push_back(wide(argv[i]));
+            code = found->run(tally, args);
+        }
+        if (code == 2) {
+            std::fprintf(stderr, "usage: wine-driver check IMAGE OUTPUT BIG BIG_OUTPUT | wine-driver wait | wine-driver close\n");
+            for (const DriverCommand* c : DriverCommand::all())
+                std::fprintf(stderr, "       wine-driver %s %s\n", c->name, c->usage);
+            return 2;
+        }
     }
     std::printf("%d passed, %d failed\n", tally.passed, tally.failed);
     return tally.failed == 0 ? 0 : 1;

@@ -85,6 +85,14 @@ drive() {  # drive ARGS...: runs the driver, adds its tally
 drive check "$(wine_path "$work/source.img")" "$(wine_path "$work/output.hdf")" \
     "$(wine_path "$work/large.img")" "$(wine_path "$work/large.hdf")"
 
+# Each tool dialog's cases, one e2e_*.sh each, sourced while the program is
+# up: they use $work, $build, drive, check, say and wine_path.
+for case_script in "$wine_root"/tests/wine/e2e_*.sh; do
+    [ -f "$case_script" ] || continue
+    say "== $(basename "$case_script")"
+    . "$case_script"
+done
+
 mkdir -p "$e2e"
 import -window root "$e2e/screenshot.png" 2>/dev/null
 check $? "screenshot saved to $e2e/screenshot.png"

@@ -1,0 +1,23 @@
+// The controllers of the three tool dialogs, one factory each, defined
+// beside the format each dialog shows (src/vardel, src/atari). A dialog that
+// is not built yet returns the placeholder, which says so and ends on OK.
+#pragma once
+
+#include <memory>
+
+#include "disk/device_state.h"
+#include "platform/drives.h"
+#include "ui/dialog_ui.h"
+
+namespace retrodisk {
+
+std::unique_ptr<ui::DialogController> make_placeholder_dialog();
+
+// Dialog 155, "Vardel DoS br.".
+std::unique_ptr<ui::DialogController> make_vardel_browser(DeviceState& state, DriveAccess& drives);
+// Dialog 201, "Disk initialization - creating Vardels".
+std::unique_ptr<ui::DialogController> make_vardel_init(DeviceState& state, DriveAccess& drives);
+// Dialog 301, the GemDos browser.
+std::unique_ptr<ui::DialogController> make_gemdos_browser(DeviceState& state, DriveAccess& drives);
+
+}  // namespace retrodisk

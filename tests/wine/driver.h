@@ -1,0 +1,184 @@
+// What every part of the Wine driver shares: the tally of checks, window
+// lookup, texts, clicks and the file dialogs, and the table of driver
+// commands. Each window's checks live in a driver_*_win32.cpp of their own
+// and register their commands with a DriverCommand object:
+//
+//   static DriverCommand vardel{"vardel", "IMAGE", run_vardel};
+//
+// run_e2e.sh runs `wine-driver.exe NAME ARGS...` while the program is up.
+#pragma once
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "resource_ids.h"
+
+namespace wine_driver {
+
+inline constexpr wchar_t MAIN_CAPTION[] = L"Drive imaging, file transfer V 1.36";
+inline constexpr int FILE_NAME_EDIT = 0x47c;  // the file name field of the system's file dialogs
+inline constexpr int MESSAGE_TEXT = 0xFFFF;   // the text of a message box
+inline constexpr DWORD WAIT_MS = 20000;
+inline constexpr DWORD STEP_MS = 100;
+
+struct Tally {
+    int passed = 0;
+    int failed = 0;
+
+    bool check(bool ok, const std::string& what, const std::string& detail = {}) {
+        if (ok) {
+            ++passed;
+            std::printf("ok     %s\n", what.c_str());
+        } else {
+            ++failed;
+            std::printf("FAILED %s%s%s\n", what.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+        }
+        std::fflush(stdout);
+        return ok;
+    }
+};
+
+inline std::string utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                      nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+inline std::wstring wide(const char* text) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n > 0 ? n : 1), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), n);
+    out.resize(out.size() - 1);
+    return out;
+}
+
+// Window text through a message with a time limit, so that a busy program
+// cannot hang the driver.
+inline std::wstring text_of(HWND window) {
+    if (!window) return {};
+    wchar_t buffer[1024] = {};
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 5000,
+                             &copied))
+        return {};
+    return buffer;
+}
+
+inline std::wstring class_of(HWND window) {
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return name;
+}
+
+inline std::wstring item_text(HWND dialog, int id) { return text_of(GetDlgItem(dialog, id)); }
+
+inline LRESULT send(HWND window, UINT message, WPARAM wparam = 0, LPARAM lparam = 0) {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(window, message, wparam, lparam, SMTO_ABORTIFHUNG, 5000, &result);
+    return static_cast<LRESULT>(result);
+}
+
+// Polls `found` every 100 ms until it answers or 20 s have passed.
+template <class T>
+inline T wait_for(const std::function<T()>& found) {
+    for (DWORD waited = 0; waited <= WAIT_MS; waited += STEP_MS) {
+        if (T value = found()) return value;
+        Sleep(STEP_MS);
+    }
+    return T{};
+}
+
+inline BOOL CALLBACK collect_window(HWND window, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
+inline std::vector<HWND> top_level_windows() {
+    std::vector<HWND> windows;
+    EnumWindows(collect_window, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+inline std::vector<HWND> descendants(HWND parent) {
+    std::vector<HWND> windows;
+    EnumChildWindows(parent, collect_window, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+inline HWND descendant_with_id(HWND parent, int id) {
+    for (HWND child : descendants(parent))
+        if (GetDlgCtrlID(child) == id) return child;
+    return nullptr;
+}
+
+inline bool is_dialog(HWND window) { return IsWindowVisible(window) && class_of(window) == L"#32770"; }
+
+inline HWND find_main_window() {
+    for (HWND window : top_level_windows())
+        if (is_dialog(window) && text_of(window) == MAIN_CAPTION) return window;
+    return nullptr;
+}
+
+// A visible dialog owned by `owner` that `wanted` accepts.
+inline HWND owned_dialog(HWND owner, const std::function<bool(HWND)>& wanted) {
+    for (HWND window : top_level_windows())
+        if (is_dialog(window) && GetWindow(window, GW_OWNER) == owner && wanted(window)) return window;
+    return nullptr;
+}
+
+inline HWND wait_file_dialog(HWND main) {
+    return wait_for<HWND>([main] {
+        return owned_dialog(main, [](HWND w) { return descendant_with_id(w, FILE_NAME_EDIT) != nullptr; });
+    });
+}
+
+inline HWND message_box_of(HWND owner) {
+    return owned_dialog(owner, [](HWND w) { return GetDlgItem(w, MESSAGE_TEXT) != nullptr; });
+}
+
+inline void post_command(HWND dialog, int id, int notification) {
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, notification), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+// Types `path` into a file dialog and confirms it.
+inline void choose_file(HWND dialog, const std::wstring& path) {
+    HWND field = descendant_with_id(dialog, FILE_NAME_EDIT);
+    send(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    for (HWND inner : descendants(field))
+        if (class_of(inner) == L"Edit") send(inner, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    post_command(dialog, IDOK, BN_CLICKED);
+}
+
+inline bool wait_text(HWND dialog, int id, const std::wstring& expected) {
+    return wait_for<bool>([&] { return item_text(dialog, id) == expected; });
+}
+
+inline std::string shown(HWND dialog, int id) { return "shows \"" + utf8(item_text(dialog, id)) + "\""; }
+
+// A command of the driver: `run` gets the arguments after its name and
+// returns 2 for a usage error. Objects of this type register themselves.
+struct DriverCommand {
+    using Run = int (*)(Tally& tally, const std::vector<std::wstring>& args);
+    DriverCommand(const char* name_, const char* usage_, Run run_) : name(name_), usage(usage_), run(run_) {
+        all().push_back(this);
+    }
+    static std::vector<DriverCommand*>& all() {
+        static std::vector<DriverCommand*> commands;
+        return commands;
+    }
+    const char* name;
+    const char* usage;
+    Run run;
+};
+
+}  // namespace wine_driver
