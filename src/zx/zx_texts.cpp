@@ -23,7 +23,6 @@ Error tape_header_length_error() { return warning("Header length does not match 
 Error tape_block_cut_error() { return warning("Faulty TAP file", "Block cut short"); }
 
 Error file_load_error() { return warning("File load error!", "Problem"); }
-Error name_exists_error(std::string_view name15) { return warning("Name already exists!", std::string(name15)); }
 
 Error pc_file_error(std::string_view name, std::string_view detail) {
     Error e = warning("Cannot create PC file!", std::string(name));

@@ -30,7 +30,6 @@ Error tape_block_cut_error();
 
 // Import.
 Error file_load_error();          // "File load error!", "Problem"
-Error name_exists_error(std::string_view name15);
 
 // Export.
 // The PC file `name` could not be created or written.
