@@ -36,7 +36,7 @@ TEST(CliDispatch, BadCommandLinesAreUsageErrors) {
         {{"info", "drive:12"}, 2, "a drive is drive:0 to drive:9"},
         {{"info", "drive:x"}, 2, "a drive is drive:0 to drive:9"},
         {{"drives", "--json=yes"}, 2, "--json takes no value"},
-        {{"vardel", "list", "x"}, 1, "not available yet"},
+        {{"vardel", "list", "x"}, 1, "Admin ?: Access to drive denied"},
         {{"atari", "ls", "x", "0"}, 2, "is no ROW[:PATH]"},
         {{"atari", "get", "x"}, 2, "too few arguments"},
     };
