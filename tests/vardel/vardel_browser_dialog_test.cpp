@@ -246,9 +246,9 @@ TEST(VardelBrowser, TheStandardToolsKeepTheirMemory) {
     second->on_init(ui2);
     ui2.click(*second, IDC_VB_SPAN);
     EXPECT_EQ(rig.state.span_start, rig.first_sector(2));
-    ui2.click(*second, IDC_VB_SAVE);  // the stand-in says it comes later
-    ASSERT_EQ(ui2.message_boxes.size(), 1u);
-    EXPECT_NE(ui2.last_message().text.find("later version"), std::string::npos);
+    ui2.click(*second, IDC_VB_SAVE);  // nothing picked: nothing saved
+    EXPECT_TRUE(ui2.message_boxes.empty());
+    EXPECT_EQ(ui2.text(IDC_VB_TRINFO), "0 TAP, 0 Z80/bin file saved.");
 }
 
 }  // namespace
