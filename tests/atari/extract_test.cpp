@@ -77,7 +77,7 @@ TEST(ExtractRealDisk, AtariDiskMadeByToolsComesBackWholeAlsoWhenSwapped) {
     testing::must_run(m + "mcopy -m -i " + part + " " + src + "/DESKTOP.INF " + src + "/EMPTY.TXT ::/");
     testing::must_run(m + "mcopy -m -i " + part + " " + src + "/BIG.DAT ::/AUTO/");
     testing::must_run(m + "mcopy -m -i " + part + " " + src + "/TWO.BIN ::/AUTO/GAMES.OLD/DEEP/");
-    testing::must_run("truncate -s 64M " + disk + " && parted -s " + disk +
+    testing::must_run("truncate -s 24M " + disk + " && parted -s " + disk +
                       " mklabel atari mkpart primary fat16 2048s 43007s >/dev/null 2>&1");
     testing::must_run("dd if=" + part + " of=" + disk + " bs=512 seek=2048 conv=notrunc status=none");
     testing::must_run("dd if=" + disk + " of=" + dir.file("swapped.img") + " conv=swab status=none");
@@ -116,6 +116,49 @@ TEST(ExtractRealDisk, AtariDiskMadeByToolsComesBackWholeAlsoWhenSwapped) {
         EXPECT_EQ(mtime_of(out / "DESKTOP.INF"), stamp);
         EXPECT_EQ(mtime_of(out / "AUTO/GAMES.OLD/DEEP/TWO.BIN"), stamp);
         EXPECT_EQ(rec.shown.front(), "AUTO       ");
+    }
+}
+
+// mkfs.fat -A with every logical sector size from 1,024 to 8,192 bytes:
+// the root lists what mdir lists, and a file of several clusters comes back.
+TEST(ExtractRealDisk, AtariLogicalSectorsFrom1024To8192MatchMtools) {
+    for (const char* tool : {"mkfs.fat", "mcopy", "mdir"})
+        if (!testing::have_tool(tool)) GTEST_SKIP() << tool << " not installed";
+    testing::TempDir dir;
+    std::vector<std::uint8_t> data(70000);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 13 + i / 777);
+    testing::write_file(dir.file("DATA.BIN"), data);
+    std::ofstream(dir.file("NOTE.TXT")) << "note";
+    // Big sectors need a big volume for 4,085 clusters, below which mkfs.fat
+    // writes 12-bit FAT entries.
+    const struct {
+        int size;
+        int kb;
+    } cases[] = {{1024, 32768}, {2048, 32768}, {4096, 131072}, {8192, 131072}};
+    for (const auto [size, kb] : cases) {
+        SCOPED_TRACE(size);
+        const std::string image = dir.file("s" + std::to_string(size) + ".img");
+        testing::must_run("mkfs.fat -A -F 16 -S " + std::to_string(size) + " -C " + image + " " + std::to_string(kb) +
+                          " >/dev/null 2>&1");
+        testing::must_run("MTOOLS_SKIP_CHECK=1 mcopy -i " + image + " " + dir.file("DATA.BIN") + " " +
+                          dir.file("NOTE.TXT") + " ::/");
+        testing::must_run("MTOOLS_SKIP_CHECK=1 mdir -b -i " + image + " ::/ > " + dir.file("mdir.txt"));
+        auto device = open_device(image, OpenMode::Read);
+        ASSERT_TRUE(device.ok());
+        auto volume = FatVolume::open(**device, 0, static_cast<std::uint32_t>(kb * 2), false);
+        ASSERT_TRUE(volume.ok()) << volume.error().describe();
+        EXPECT_EQ((*volume)->geometry().bytes_per_sector, static_cast<std::uint32_t>(size));
+        Directory root;
+        ASSERT_TRUE(root.load_root(**volume).ok());
+        std::string ours;
+        for (std::size_t q : root.listed_positions()) ours += "::/" + dotted_name(root.entry(q).name) + "\n";
+        const auto listed = testing::read_file(dir.file("mdir.txt"));
+        EXPECT_EQ(ours, std::string(listed.begin(), listed.end()));
+        const fs::path out = dir.path() / ("out" + std::to_string(size));
+        fs::create_directories(out);
+        Recorder rec;
+        EXPECT_EQ(extract_all(**volume, root, out, rec).files, 2u);
+        EXPECT_EQ(testing::read_file((out / "DATA.BIN").string()), data);
     }
 }
 
