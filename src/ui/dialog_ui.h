@@ -41,6 +41,8 @@ struct FileDialogRequest {
     bool hide_read_only = false;
     bool multi_select = false;
     std::string title;  // empty: the system's own
+    std::string initial_folder;  // empty: the system's choice
+    std::string initial_name;    // the file name field's text at the start
 };
 
 enum class Cursor { Arrow, Wait };

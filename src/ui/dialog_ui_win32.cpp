@@ -5,6 +5,8 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
+
 #include "platform/text_win32.h"
 #include "ui/file_dialog_text.h"
 #include "resource_ids.h"
@@ -276,6 +278,9 @@ std::vector<std::string> Win32DialogUi::file_dialog(const FileDialogRequest& ask
     const std::wstring extension = widen(ask.default_extension);
     const std::wstring title = widen(ask.title);
     std::wstring buffer(FILE_DIALOG_BUFFER, L'\0');
+    const std::wstring initial_name = widen(ask.initial_name);
+    const std::wstring initial_folder = widen(ask.initial_folder);
+    initial_name.copy(buffer.data(), std::min(initial_name.size(), buffer.size() - 1));
 
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof(dialog);
@@ -287,6 +292,7 @@ std::vector<std::string> Win32DialogUi::file_dialog(const FileDialogRequest& ask
     dialog.nMaxFile = static_cast<DWORD>(buffer.size() - 1);
     dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
     dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    dialog.lpstrInitialDir = initial_folder.empty() ? nullptr : initial_folder.c_str();
     dialog.Flags = file_dialog_flags(ask);
 
     const BOOL chosen = ask.save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);

@@ -164,7 +164,7 @@ TEST(PlaceholderToolDialogs, SayTheyComeLaterAndEndOnOk) {
     auto tools = standard_tool_dialogs();
     DeviceState state;
     testing::MemoryDrives drives;
-    for (int dialog : {DIALOG_VARDEL_BROWSER, DIALOG_VARDEL_INIT, DIALOG_GEMDOS_BROWSER}) {
+    for (int dialog : {DIALOG_VARDEL_BROWSER, DIALOG_VARDEL_INIT}) {
         auto controller = tools->make(dialog, state, drives);
         ASSERT_TRUE(controller);
         ui::MemoryUi ui;

@@ -36,7 +36,8 @@ TEST(CliDispatch, BadCommandLinesAreUsageErrors) {
         {{"info", "drive:x"}, 2, "a drive is drive:0 to drive:9"},
         {{"drives", "--json=yes"}, 2, "--json takes no value"},
         {{"vardel", "list", "x"}, 1, "not available yet"},
-        {{"atari", "parts", "x"}, 1, "not available yet"},
+        {{"atari", "ls", "x", "0"}, 2, "is no ROW[:PATH]"},
+        {{"atari", "get", "x"}, 2, "too few arguments"},
     };
     for (const UsageCase& c : cases) {
         FakeDrives drives;
