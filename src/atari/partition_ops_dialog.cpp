@@ -11,10 +11,6 @@ namespace {
 
 constexpr int FILE_LIST = 302;
 constexpr int WHERE = 310;
-constexpr int SEEK_P = 319;
-constexpr int WRITE_PT = 320;
-constexpr int PT_FROM_FILE = 321;
-constexpr int PARTITIONS_LABEL = 317;
 
 void show(ui::DialogUi& ui, const Error& error) {
     ui::MessageBoxRequest box;
@@ -54,32 +50,35 @@ ui::FileDialogRequest table_file_dialog(bool save) {
     return ask;
 }
 
-bool PartitionOps::on_command(ui::DialogUi& ui, PartitionOpsContext& ctx, int id) {
-    switch (id) {
-    case SEEK_P: seek(ui, ctx); return true;
-    case WRITE_PT: write_table(ui, ctx); return true;
-    case PT_FROM_FILE: table_from_file(ui, ctx); return true;
-    case PARTITIONS_LABEL: partition_to_image(ui, ctx); return true;
-    default: return false;
-    }
+void relist_atari(ui::DialogUi& ui, GemdosBrowserView& view) {
+    GemdosSession& session = view.session();
+    session.partitions.clear();
+    if (session.device)
+        atari_scan(*session.device, session.sector0, session.state.gemdos_swapped, session.partitions);
+    session.selected_partition = -1;
+    view.show_partitions(ui);
 }
 
-void PartitionOps::seek(ui::DialogUi& ui, PartitionOpsContext& ctx) {
+void PartitionOps::seek(ui::DialogUi& ui, GemdosBrowserView& view) {
+    GemdosSession& session = view.session();
+    if (!session.device) return;
+    view.file_list_taken(ui);
     ui.list_reset(FILE_LIST);
     found_.clear();
-    showing_results_ = true;
     ui.set_text(WHERE, ":");
     ui.set_cursor(ui::Cursor::Wait);
     DialogSeek observer(ui);
-    RawSectors raw(ctx.device, false);
-    const SeekResult result = seek_partitions(raw.sectors(), ctx.state.sector_count, observer);
+    RawSectors raw(*session.device, false);
+    const SeekResult result = seek_partitions(raw.sectors(), session.state.sector_count, observer);
     found_ = result.rows;
     ui.set_cursor(ui::Cursor::Arrow);
     if (result.failure) show(ui, *result.failure);
     else if (result.table_full) show(ui, atari_texts::seek_table_full());
 }
 
-void PartitionOps::write_table(ui::DialogUi& ui, PartitionOpsContext& ctx) {
+void PartitionOps::write_table(ui::DialogUi& ui, GemdosBrowserView& view) {
+    GemdosSession& session = view.session();
+    if (!session.device) return;
     const auto chosen = ui.file_dialog(table_file_dialog(true));
     if (chosen.empty()) return;
     auto backup = open_device(chosen.front(), OpenMode::Create);
@@ -87,18 +86,20 @@ void PartitionOps::write_table(ui::DialogUi& ui, PartitionOpsContext& ctx) {
         show(ui, atari_texts::file_open_failed());
         return;
     }
-    auto written = write_partition_table(ctx.device, ctx.sector0, found_, **backup);
+    auto written = write_partition_table(*session.device, session.sector0, found_, **backup);
     backup->reset();
     if (!written) {
         show(ui, written.error());
         return;
     }
     if (written->filled == 0) show(ui, atari_texts::no_partition_found());
-    ctx.state.content_kind = CONTENT_GEMDOS;
-    ctx.relist_atari();
+    session.state.content_kind = CONTENT_GEMDOS;
+    relist_atari(ui, view);
 }
 
-void PartitionOps::table_from_file(ui::DialogUi& ui, PartitionOpsContext& ctx) {
+void PartitionOps::table_from_file(ui::DialogUi& ui, GemdosBrowserView& view) {
+    GemdosSession& session = view.session();
+    if (!session.device) return;
     const auto chosen = ui.file_dialog(table_file_dialog(false));
     if (chosen.empty()) return;
     auto file = open_device(chosen.front(), OpenMode::Read);
@@ -112,21 +113,26 @@ void PartitionOps::table_from_file(ui::DialogUi& ui, PartitionOpsContext& ctx) {
         show(ui, sector.error());
         return;
     }
-    if (auto put = restore_partition_table(ctx.device, *sector); !put) {
+    if (auto put = restore_partition_table(*session.device, *sector); !put) {
         show(ui, put.error());
         return;
     }
-    ctx.sector0 = *sector;
-    const TableKind kind = recognise_table_sector(ctx.sector0);
-    ctx.state.content_kind = kind.content_kind;
-    ctx.state.gemdos_swapped = kind.gemdos_swapped;
-    ctx.relist_atari();
+    session.sector0 = *sector;
+    const TableKind kind = recognise_table_sector(session.sector0);
+    session.state.content_kind = kind.content_kind;
+    session.state.gemdos_swapped = kind.gemdos_swapped;
+    relist_atari(ui, view);
 }
 
-void PartitionOps::partition_to_image(ui::DialogUi& ui, PartitionOpsContext& ctx) {
-    if (!ctx.selected_row) return;
-    const auto [start, size] = *ctx.selected_row;
-    hand_back_partition_span(ctx.state, start, size);
+void PartitionOps::partition_to_image(ui::DialogUi& ui, GemdosBrowserView& view) {
+    GemdosSession& session = view.session();
+    if (!session.device || session.selected_partition < 0 ||
+        static_cast<std::size_t>(session.selected_partition) >= session.partitions.size())
+        return;
+    const ListedPartition& row = session.partitions[static_cast<std::size_t>(session.selected_partition)];
+    const std::uint64_t start = row.part_start;
+    const std::uint32_t size = row.part_size;
+    hand_back_partition_span(session.state, start, size);
     const auto chosen = ui.file_dialog(table_file_dialog(true));
     if (chosen.empty()) return;
     auto target = open_device(chosen.front(), OpenMode::Create);
@@ -136,7 +142,7 @@ void PartitionOps::partition_to_image(ui::DialogUi& ui, PartitionOpsContext& ctx
     }
     ui.set_cursor(ui::Cursor::Wait);
     const PartitionImageOutcome out =
-        copy_partition_to_image(ctx.device, start, size, ctx.state.swap_lh, **target, quiet_observer());
+        copy_partition_to_image(*session.device, start, size, session.state.swap_lh, **target, quiet_observer());
     target->reset();
     ui.set_cursor(ui::Cursor::Arrow);
     if (out.failure) show(ui, *out.failure);

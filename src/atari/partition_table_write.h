@@ -16,13 +16,14 @@
 #include <span>
 
 #include "atari/partition_search.h"
+#include "atari/partition_table.h"
 #include "core/result.h"
 #include "disk/device_state.h"
 #include "disk/sector_access.h"
 
 namespace retrodisk {
 
-using RootSector = std::array<std::uint8_t, 512>;
+using RootSector = Sector0;
 
 // Fills entries k = 0..3 of `sector0` from rows[k] while rows[k] is not
 // empty (part_start 0); a row in a chain fills an "XGM" entry and ends the

@@ -2,7 +2,7 @@
 
 namespace retrodisk::atari_texts {
 
-Error file_open_error(const std::string& selection, std::string detail) {
+Error add_file_open_error(const std::string& selection, std::string detail) {
     return Error{"File open error ", selection, MessageIcon::Warning, std::move(detail)};
 }
 Error no_place_for_file(const std::string& selection) {

@@ -12,7 +12,7 @@ namespace retrodisk::atari_texts {
 
 // "Add files"; `selection` is the selection's first string (the folder of
 // the chosen files, or the one file's path).
-Error file_open_error(const std::string& selection, std::string detail = {});  // "File open error " (trailing space)
+Error add_file_open_error(const std::string& selection, std::string detail = {});  // "File open error " (trailing space)
 Error no_place_for_file(const std::string& selection);                       // "No place for file"
 Error name_exists_file();                                                      // "Name exists!" / "Name already in Dir."
 Error dir_full_file();                                                         // "DIR full!" / "Error"

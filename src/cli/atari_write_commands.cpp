@@ -1,12 +1,17 @@
 // retrodisk atari put, mkdir, seek, write-pt, restore-pt, image: the
 // writing side of the GemDos browser and its partition operations.
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <ostream>
 #include <variant>
 
+#include "atari/add_files.h"
 #include "atari/partition_image.h"
 #include "atari/partition_search.h"
 #include "atari/partition_table_write.h"
 #include "atari/write_texts.h"
+#include "cli/atari_device.h"
 #include "cli/command_groups.h"
 #include "cli/commands.h"
 #include "cli/device_argument.h"
@@ -115,6 +120,17 @@ Result<RootSector> dialog_sector0(BlockDevice& device) {
     return sector;
 }
 
+// The partitions listed again after the table changed: the Atari scan on
+// sector 0 as it is, one line each with start and size, as `atari parts`.
+void print_atari_listing(const CommandContext& ctx, BlockDevice& device, const Sector0& sector0, bool swapped) {
+    std::vector<ListedPartition> rows;
+    atari_scan(device, sector0, swapped, rows);
+    ctx.out << "Partitions:\n";
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        ctx.out << (k + 1) << ": " << rows[k].line << "  start " << rows[k].part_start << ", " << rows[k].part_size
+                << " sectors\n";
+}
+
 int write_pt_command(CommandContext& ctx) {
     const std::string& backup_path = ctx.args.positionals[1];
     if (auto refusal = refuse_drive_as_target(backup_path)) return ctx.fail(*refusal);
@@ -140,6 +156,7 @@ int write_pt_command(CommandContext& ctx) {
     ctx.err << "Sector 0 saved to " << backup_path << ".\n";
     if (written->filled == 0) return ctx.fail(atari_texts::no_partition_found());
     ctx.err << written->filled << (written->filled == 1 ? " entry" : " entries") << " written to sector 0.\n";
+    print_atari_listing(ctx, *opened.device, *sector0, false);
     return EXIT_DONE;
 }
 
@@ -156,6 +173,122 @@ int restore_pt_command(CommandContext& ctx) {
     const TableKind kind = recognise_table_sector(*sector0);
     ctx.err << "Sector 0 restored from " << file_path << ": " << content_kind_name(kind.content_kind)
             << (kind.gemdos_swapped ? ", byte-swapped" : "") << ".\n";
+    print_atari_listing(ctx, *opened.device, *sector0, kind.gemdos_swapped);
+    return EXIT_DONE;
+}
+
+// The browser's 311/312 and message boxes on the command line: each
+// message on stderr as "CAPTION: TEXT".
+class AddReport final : public AddObserver {
+public:
+    explicit AddReport(const CommandContext& ctx) : ctx_(ctx) {}
+    void message(const Error& error) override { ctx_.err << error.describe() << "\n"; }
+
+private:
+    const CommandContext& ctx_;
+};
+
+std::int64_t system_now() {
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()).time_since_epoch().count();
+}
+
+// Opens DEVICE read and write, chooses the row and walks into the folder.
+std::optional<int> open_folder_of(CommandContext& ctx, GemdosSession& session, const RowPath& where) {
+    if (auto failed = open_gemdos(ctx, ctx.args.positionals[0], OpenMode::ReadWrite, session)) return failed;
+    if (auto failed = choose_row(ctx, session, where.row)) return failed;
+    auto found = walk_to(session, where.path);
+    if (!found) return ctx.fail(found.error());
+    if (*found) {
+        auto entered = open_folder(session, **found);
+        if (!entered) return ctx.fail(entered.error());
+        if (!*entered) return ctx.fail(Error{"Not a folder.", where.path, MessageIcon::Error, ""});
+    }
+    return std::nullopt;
+}
+
+std::optional<int> confirm_put(CommandContext& ctx, const std::string& caption) {
+    std::string problem;
+    auto device = resolve_device(ctx.args.positionals[0], ctx.env.drives, problem);
+    if (!device) return ctx.usage_error(problem);
+    return confirm_drive_write(ctx, *device, caption, "Are you sure?");
+}
+
+int put_command(CommandContext& ctx) {
+    auto where = parse_row_path(ctx, ctx.args.positionals[1]);
+    if (!where) return EXIT_USAGE;
+    if (auto status = confirm_put(ctx, "Add files")) return *status;
+    DeviceState state;
+    GemdosSession session(state);
+    if (auto failed = open_folder_of(ctx, session, *where)) return *failed;
+    const std::vector<std::string> files(ctx.args.positionals.begin() + 2, ctx.args.positionals.end());
+    // The caption of the messages: the one file, or the folder of several.
+    std::string selection = files.front();
+    if (files.size() > 1) {
+        const std::size_t slash = selection.find_last_of("/\\");
+        selection = slash == std::string::npos ? "." : selection.substr(0, slash);
+    }
+    AddFilesOptions options;
+    options.use_file_time = !ctx.args.has("--current-time");
+    options.now = system_now;
+    AddReport report(ctx);
+    const AddFilesOutcome out = add_files(*session.volume, session.directory, files, selection, options, report);
+    ctx.out << out.added << (out.added == 1 ? " file" : " files") << " added.\n";
+    ctx.out << session.volume->free_space_line() << "\n";
+    return out.added == static_cast<int>(files.size()) && !out.fats_failed ? EXIT_DONE : EXIT_FAILED;
+}
+
+int mkdir_command(CommandContext& ctx) {
+    const std::string& argument = ctx.args.positionals[1];
+    const std::size_t slash = argument.rfind('/');
+    const std::size_t colon = argument.find(':');
+    if (colon == std::string::npos || slash == std::string::npos || slash < colon)
+        return ctx.usage_error("'" + argument + "' is no ROW:FOLDER/NAME");
+    auto where = parse_row_path(ctx, argument.substr(0, slash));
+    if (!where) return EXIT_USAGE;
+    // The edit box of the window takes capitals only.
+    std::string name = argument.substr(slash + 1);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (auto status = confirm_put(ctx, "New folder")) return *status;
+    DeviceState state;
+    GemdosSession session(state);
+    if (auto failed = open_folder_of(ctx, session, *where)) return *failed;
+    AddReport report(ctx);
+    auto made = new_folder(*session.volume, session.directory, name, system_now(), report);
+    if (!made) return ctx.fail(made.error());
+    ctx.out << session.volume->free_space_line() << "\n";
+    return EXIT_DONE;
+}
+
+int image_command(CommandContext& ctx) {
+    const auto row = parse_number(ctx.args.positionals[1], 1000);
+    if (!row || *row == 0) return ctx.usage_error("ROW counts the lines of 'atari parts' from 1");
+    const std::string& target_path = ctx.args.positionals[2];
+    if (auto refusal = refuse_drive_as_target(target_path)) return ctx.fail(*refusal);
+    DeviceState state;
+    GemdosSession session(state);
+    if (auto failed = open_gemdos(ctx, ctx.args.positionals[0], OpenMode::Read, session)) return *failed;
+    if (*row > session.partitions.size())
+        return ctx.fail(Error{"No partition " + std::to_string(*row) + " (the disk lists " +
+                                  std::to_string(session.partitions.size()) + ").",
+                              "Partitions", MessageIcon::Warning, {}});
+    const ListedPartition& part = session.partitions[*row - 1];
+    if (same_file(target_path, state.device_path))
+        return ctx.fail(atari_texts::save_file_failed(target_path + " is the device itself"));
+    // The span the window hands back to the main window.
+    ctx.out << "Sectors from start: " << part.part_start << "\nSector count: " << part.part_size << "\n";
+    auto target = open_device(target_path, OpenMode::Create);
+    if (!target) return ctx.fail(atari_texts::file_open_failed(reason_of(target.error())));
+    ProgressBar bar = make_progress(ctx);
+    const PartitionImageOutcome out = copy_partition_to_image(*session.device, part.part_start, part.part_size,
+                                                              ctx.args.has("--swap"), **target, bar);
+    bar.finish();
+    ctx.out << out.copied << " sectors copied into " << target_path << ".\n";
+    if (out.failure) return ctx.fail(*out.failure);
+    if (out.stopped) {
+        ctx.err << "Stopped.\n";
+        return EXIT_STOPPED;
+    }
     return EXIT_DONE;
 }
 
@@ -163,7 +296,16 @@ const OptionSpec SEEK_OPTIONS[] = {{"--json", "", "print one JSON document"}};
 const OptionSpec WRITE_OPTIONS[] = {{"--yes", "", "do not ask before writing to a drive"},
                                     {"--force", "", "write to a drive that holds a mounted volume"}};
 
+const OptionSpec PUT_OPTIONS[] = {{"--current-time", "", "entries get the current time, not the files' own"},
+                                  {"--yes", "", "do not ask before writing to a drive"},
+                                  {"--force", "", "write to a drive that holds a mounted volume"}};
+const OptionSpec IMAGE_OPTIONS[] = {{"--swap", "", "exchange the two bytes of every word (\"SWAP L/H\")"}};
+
 const Command COMMANDS[] = {
+    {"put", put_command, "\"Add files\": PC files into a folder of a partition", "DEVICE ROW:FOLDER FILE...", 3,
+     100000, PUT_OPTIONS},
+    {"mkdir", mkdir_command, "\"New folder\": a folder in a folder of a partition", "DEVICE ROW:FOLDER/NAME", 2, 2,
+     WRITE_OPTIONS},
     {"seek", seek_command, "\"Seek P\": search the whole Device for FAT16 partitions", "DEVICE", 1, 1, SEEK_OPTIONS},
     {"write-pt", write_pt_command,
      "\"Seek P\" then \"Write PT\": a new Atari root sector from the partitions found, the old sector 0 saved "
@@ -171,6 +313,8 @@ const Command COMMANDS[] = {
      "DEVICE BACKUP", 2, 2, WRITE_OPTIONS},
     {"restore-pt", restore_pt_command, "\"PT from file\": sector 0 restored from a partition table file",
      "DEVICE FILE", 2, 2, WRITE_OPTIONS},
+    {"image", image_command, "a partition copied into an image file, as a click on \"Partitions:\" does",
+     "DEVICE ROW TARGET", 3, 3, IMAGE_OPTIONS},
 };
 
 }  // namespace

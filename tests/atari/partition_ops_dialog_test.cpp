@@ -5,6 +5,7 @@
 
 #include "support/fixtures.h"
 #include "ui/memory_ui.h"
+#include "atari/gemdos_session.h"
 
 namespace retrodisk {
 namespace {
@@ -24,25 +25,47 @@ void put_boot(std::vector<std::uint8_t>& disk, std::uint64_t at, std::uint32_t t
     disk[(at + 1) * S] = 0xF8;
 }
 
+// The browser as the operations see it: its session, and what they ask it to show.
+class FakeView final : public GemdosBrowserView {
+public:
+    explicit FakeView(DeviceState& state) : session_(state) {}
+    GemdosSession& session() override { return session_; }
+    void list_directory(ui::DialogUi&) override { ++listings; }
+    void show_free_space(ui::DialogUi&) override {}
+    void show_partitions(ui::DialogUi&) override { ++relists; }
+    void file_list_taken(ui::DialogUi&) override { ++taken; }
+    int listings = 0, relists = 0, taken = 0;
+
+private:
+    GemdosSession session_;
+};
+
 struct Rig {
     TempDir dir;
     DeviceState state;
-    MemoryDevice device;
-    RootSector sector0{};
-    int relists = 0;
+    MemoryDevice* device;
+    FakeView view{state};
     ui::MemoryUi ui;
     PartitionOps ops;
 
-    explicit Rig(std::vector<std::uint8_t> disk) : device(std::move(disk)) {
-        state.sector_count = static_cast<std::uint32_t>(device.data().size() / S);
-        std::copy(device.data().begin(), device.data().begin() + S, sector0.begin());
+    explicit Rig(std::vector<std::uint8_t> disk) {
+        state.sector_count = static_cast<std::uint32_t>(disk.size() / S);
+        auto owned = std::make_unique<MemoryDevice>(std::move(disk));
+        device = owned.get();
+        view.session().device = std::move(owned);
+        std::copy(device->data().begin(), device->data().begin() + S, view.session().sector0.begin());
     }
-    PartitionOpsContext context(std::optional<std::pair<std::uint64_t, std::uint32_t>> row = std::nullopt) {
-        return PartitionOpsContext{state, device, sector0, row, [this] { ++relists; }};
+    void select(std::uint64_t start, std::uint32_t size) {
+        view.session().partitions = {ListedPartition{start, size, "x"}};
+        view.session().selected_partition = 0;
     }
-    void command(int id, std::optional<std::pair<std::uint64_t, std::uint32_t>> row = std::nullopt) {
-        auto ctx = context(row);
-        ASSERT_TRUE(ops.on_command(ui, ctx, id));
+    void command(int id) {
+        switch (id) {
+        case 319: ops.seek(ui, view); break;
+        case 320: ops.write_table(ui, view); break;
+        case 321: ops.table_from_file(ui, view); break;
+        case 317: ops.partition_to_image(ui, view); break;
+        }
     }
 };
 
@@ -56,32 +79,35 @@ std::vector<std::uint8_t> two_partition_disk() {
 
 TEST(PartitionOpsDialog, SeekListsInTheFileListWithColonsThenWritePtAndRestore) {
     Rig rig(two_partition_disk());
-    const std::vector<std::uint8_t> original(rig.device.data().begin(), rig.device.data().begin() + S);
+    const std::vector<std::uint8_t> original(rig.device->data().begin(), rig.device->data().begin() + S);
     rig.command(319);
     EXPECT_EQ(rig.ui.lists[302].lines, (std::vector<std::string>{"100  0 MB", "500  0 MB"}));
     EXPECT_EQ(rig.ui.texts[310].size(), 49u);  // ":" and one per 2 percent up to 98
     EXPECT_EQ(rig.ui.cursor, ui::Cursor::Arrow);
-    EXPECT_TRUE(rig.ops.showing_results());
+    EXPECT_EQ(rig.view.taken, 1);
 
     rig.ui.file_results.push_back({rig.dir.file("old.img")});
     rig.command(320);
     EXPECT_EQ(rig.ui.file_dialogs.back().filters[0].pattern, "*.img;*.raw");
     EXPECT_TRUE(rig.ui.file_dialogs.back().save);
     EXPECT_BYTES_EQ(original, read_file(rig.dir.file("old.img")));
-    const Bytes disk(rig.device.data());
+    const Bytes disk(rig.device->data());
     EXPECT_TRUE(has_text(disk, 0x1C7, "GEM"));
     EXPECT_EQ(be32(disk, 0x1CA), 100u);
     EXPECT_EQ(be32(disk, 0x1D6), 500u);
     EXPECT_EQ(be32(disk, 0x1DA), 300u);
     EXPECT_EQ(rig.state.content_kind, CONTENT_GEMDOS);
-    EXPECT_EQ(rig.relists, 1);
+    EXPECT_EQ(rig.view.relists, 1);
+    EXPECT_EQ(rig.view.session().partitions.size(), 2u);  // the new table listed
+    EXPECT_EQ(rig.view.session().partitions[1].part_start, 500u);
 
     rig.ui.file_results.push_back({rig.dir.file("old.img")});
     rig.command(321);
     EXPECT_FALSE(rig.ui.file_dialogs.back().save);
-    EXPECT_BYTES_EQ(original, std::vector<std::uint8_t>(rig.device.data().begin(), rig.device.data().begin() + S));
+    EXPECT_BYTES_EQ(original, std::vector<std::uint8_t>(rig.device->data().begin(), rig.device->data().begin() + S));
     EXPECT_EQ(rig.state.content_kind, CONTENT_UNKNOWN);
-    EXPECT_EQ(rig.relists, 2);
+    EXPECT_EQ(rig.view.relists, 2);
+    EXPECT_TRUE(rig.view.session().partitions.empty());
     EXPECT_TRUE(rig.ui.message_boxes.empty());
 }
 
@@ -102,15 +128,17 @@ TEST(PartitionOpsDialog, PartitionsClickHandsTheSpanBackEvenWhenCancelled) {
     EXPECT_FALSE(rig.state.span_chosen);
     EXPECT_TRUE(rig.ui.file_dialogs.empty());
 
-    rig.command(317, std::pair<std::uint64_t, std::uint32_t>{500, 300});
+    rig.select(500, 300);
+    rig.command(317);
     EXPECT_TRUE(rig.state.span_chosen);
     EXPECT_EQ(rig.state.span_start, 500);
     EXPECT_EQ(rig.state.span_count, 300u);
 
     rig.state.swap_lh = true;
     rig.ui.file_results.push_back({rig.dir.file("p.img")});
-    rig.command(317, std::pair<std::uint64_t, std::uint32_t>{100, 200});
-    std::vector<std::uint8_t> expected(rig.device.data().begin() + 100 * S, rig.device.data().begin() + 300 * S);
+    rig.select(100, 200);
+    rig.command(317);
+    std::vector<std::uint8_t> expected(rig.device->data().begin() + 100 * S, rig.device->data().begin() + 300 * S);
     swap_words(expected);
     EXPECT_BYTES_EQ(expected, read_file(rig.dir.file("p.img")));
 }
@@ -126,8 +154,8 @@ TEST(PartitionOpsDialog, FilesThatCannotBeOpenedSayFileOpenFailed) {
     rig.ui.file_results.push_back({rig.dir.file("missing/y.img")});
     rig.command(320);
     EXPECT_EQ(rig.ui.message_boxes.size(), 2u);
-    EXPECT_EQ(rig.relists, 0);
-    EXPECT_EQ(rig.device.data()[0], 0xA0);
+    EXPECT_EQ(rig.view.relists, 0);
+    EXPECT_EQ(rig.device->data()[0], 0xA0);
 }
 
 }  // namespace
