@@ -62,6 +62,13 @@ TEST(CliAtariWritePt, WritesATableThatMtoolsReadsAndRestorePtUndoesIt) {
     const Bytes expected_entries{1, 'G', 'E', 'M', 0, 0, 0x08, 0, 0, 0, 0x98, 0,
                                  1, 'G', 'E', 'M', 0, 0, 0xA0, 0, 0, 0, 0xC0, 0};
     EXPECT_BYTES_EQ(expected_entries, Bytes(table.begin() + 0x1C6, table.begin() + 0x1C6 + 24));
+    // Our listing reads the new table back with the same partitions.
+    EXPECT_NE(written.out.find("Partitions:\n1: Primary: 19456 KB  start 2048, 38912 sectors\n"
+                               "2: Primary: 24576 KB  start 40960, 49152 sectors\n"),
+              std::string::npos)
+        << written.out;
+    const CliRun parts = run_cli_in_process(drives, {"atari", "parts", disk.path});
+    EXPECT_EQ(parts.status, 0) << parts.err;
     // The files are where the new table says.
     EXPECT_BYTES_EQ((Bytes{'o', 'n', 'e'}), mtools_read(disk.path, 2048, "ONE.TXT", disk.dir));
     EXPECT_BYTES_EQ((Bytes{'o', 'n', 'e'}), mtools_read(disk.path, 40960, "TWO.TXT", disk.dir));
@@ -95,6 +102,52 @@ TEST(CliAtariRestorePt, RefusesAShortFileAndAMissingOne) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("Error: File open failed."), std::string::npos) << missing.err;
     EXPECT_EQ(read_file(dir.file("d.img")), Bytes(20 * 512, 0x44));
+}
+
+TEST(CliAtariPut, AddsFilesAndFoldersThatMtoolsReads) {
+    if (!have_fat_tools()) GTEST_SKIP() << "parted, mkfs.fat or mtools missing";
+    TempDir dir;
+    const std::string disk = dir.file("atari.img");
+    make_blank_disk(disk, 70000);
+    ASSERT_EQ(run("parted -s '" + disk + "' mklabel atari mkpart primary fat16 2048s 67583s >/dev/null 2>&1"), 0);
+    ASSERT_EQ(make_fat16(disk, 2048, 65536, "-A -s 2", 1024), 0);
+    const std::string baseline = fsck_findings(disk, 2048, 65536, dir);
+    Bytes data(5000);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
+    write_file(dir.file("game.prg"), data);
+    write_file(dir.file("readme.txt"), Bytes{'h', 'i'});
+    FakeDrives drives;
+
+    CliRun run = run_cli_in_process(drives, {"atari", "mkdir", disk, "1:/games"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = run_cli_in_process(drives, {"atari", "put", disk, "1:/GAMES", dir.file("game.prg"), dir.file("readme.txt")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("2 files added.\nUsed: "), std::string::npos) << run.out;
+    // The same name again is refused, and says so.
+    run = run_cli_in_process(drives, {"atari", "put", disk, "1:/GAMES", dir.file("game.prg")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Name already in Dir.: Name exists!"), std::string::npos) << run.err;
+    run = run_cli_in_process(drives, {"atari", "mkdir", disk, "1:/GAMES"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Name already in Dir.: Name exists!"), std::string::npos) << run.err;
+    run = run_cli_in_process(drives, {"atari", "mkdir", disk, "1:/verylongname"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Must have dot before ext.: Invalid filename!"), std::string::npos) << run.err;
+
+    EXPECT_EQ(fsck_findings(disk, 2048, 65536, dir), baseline);
+    EXPECT_BYTES_EQ(data, mtools_read(disk, 2048, "GAMES/GAME.PRG", dir));
+    EXPECT_BYTES_EQ((Bytes{'h', 'i'}), mtools_read(disk, 2048, "GAMES/README.TXT", dir));
+    const CliRun ls = run_cli_in_process(drives, {"atari", "ls", disk, "1:/GAMES"});
+    EXPECT_NE(ls.out.find("GAME    .PRG  5000"), std::string::npos) << ls.out;
+
+    // The partition into an image: the span, then the bytes, swapped on request.
+    run = run_cli_in_process(drives, {"atari", "image", disk, "1", dir.file("part.img"), "--swap"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Sectors from start: 2048\nSector count: 65536\n"), std::string::npos) << run.out;
+    const Bytes all = read_file(disk);
+    Bytes expected(all.begin() + 2048 * 512, all.begin() + (2048 + 65536) * 512);
+    for (std::size_t i = 0; i + 1 < expected.size(); i += 2) std::swap(expected[i], expected[i + 1]);
+    EXPECT_TRUE(expected == read_file(dir.file("part.img")));
 }
 
 TEST(CliAtariSeek, AskedStopEndsWith130) {
