@@ -1,51 +1,13 @@
 // retrodisk write: "Write to sel'd", an image file onto a drive or onto an
 // image file addressed as raw sectors from its byte 0.
-#include <algorithm>
-#include <cctype>
-#include <istream>
-
 #include "cli/commands.h"
 #include "cli/device_argument.h"
+#include "cli/write_checks.h"
 #include "disk/disk_texts.h"
 #include "disk/drive_list.h"
 #include "disk/hdf.h"
 
 namespace retrodisk::cli {
-namespace {
-
-enum class Answer { Yes, No, Stopped };
-
-// The window's OK/Cancel box with Cancel as the default: only "y" or "yes" goes on.
-Answer ask(const CommandContext& ctx, const std::string& caption, const std::string& question) {
-    ctx.err << caption << ": " << question << " [y/N] " << std::flush;
-    std::string line;
-    const bool got = static_cast<bool>(std::getline(ctx.env.answers, line));
-    if (!got) ctx.err << "\n";
-    if (ctx.env.stop_requested && ctx.env.stop_requested()) return Answer::Stopped;
-    std::transform(line.begin(), line.end(), line.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
-    return got && (line == "y" || line == "yes") ? Answer::Yes : Answer::No;
-}
-
-// The checks before anything is written to a drive; an Error refuses.
-std::optional<Error> refuse_drive(const CommandContext& ctx, const DeviceArgument& device) {
-    const std::string caption = disk_texts::write_to_drive_caption(device.caption_name());
-    const DriveInfo* drive = device.info ? &*device.info : device.holder ? &*device.holder : nullptr;
-    if (!drive)
-        return Error{"This drive is not in the drive list, so what it holds cannot be checked; nothing is "
-                     "written to it. Name it as drive:N from 'retrodisk drives'.",
-                     caption, MessageIcon::Error, ""};
-    if (drive->system)
-        return Error{"This drive holds the running system; nothing is ever written to it.", caption,
-                     MessageIcon::Error, ""};
-    if (drive->mounted && !ctx.args.has("--force"))
-        return Error{"This drive holds a mounted volume; unmount it first, or add --force.", caption,
-                     MessageIcon::Error, ""};
-    return std::nullopt;
-}
-
-}  // namespace
 
 int write_command(CommandContext& ctx) {
     std::optional<ImageFormat> format;
@@ -58,7 +20,8 @@ int write_command(CommandContext& ctx) {
     auto device = resolve_device(ctx.args.positionals[1], ctx.env.drives, problem);
     if (!device) return ctx.usage_error(problem);
     if (device->drive) {
-        if (auto refusal = refuse_drive(ctx, *device)) return ctx.fail(*refusal);
+        const std::string caption = disk_texts::write_to_drive_caption(device->caption_name());
+        if (auto refusal = refuse_drive(ctx, *device, caption)) return ctx.fail(*refusal);
     } else if (same_file(source_path, device->path)) {
         return ctx.fail(write_failed(source_path + " is the device itself"));
     }
