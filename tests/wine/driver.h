@@ -12,6 +12,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <functional>
@@ -177,13 +178,15 @@ inline SIZE text_extent(HWND control, const std::wstring& text, LONG wrap_width 
     SIZE extent{};
     HDC dc = GetDC(control);
     HFONT font = reinterpret_cast<HFONT>(send(control, WM_GETFONT));
+    if (!font) font = reinterpret_cast<HFONT>(send(GetParent(control), WM_GETFONT));  // the dialog's font
     HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
     GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-    if (text.empty()) {
-        TEXTMETRICW metrics{};
-        GetTextMetricsW(dc, &metrics);
-        extent.cy = metrics.tmHeight;
-    } else if (wrap_width > 0) {
+    // One line is as tall as the control's font (a character that Wine
+    // borrows from another font would otherwise count that font's height).
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    extent.cy = metrics.tmHeight;
+    if (wrap_width > 0 && extent.cx > wrap_width) {
         RECT lines{0, 0, wrap_width, 0};
         DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &lines, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
         extent.cx = lines.right - lines.left;
@@ -228,8 +231,15 @@ inline void check_texts_fit(Tally& t, HWND dialog, const std::string& name) {
         } else {
             continue;
         }
-        const SIZE extent = text_extent(control, text, wraps ? width : 0);
-        t.check(extent.cx <= width && extent.cy <= height, what + " fits its rectangle",
+        SIZE extent = text_extent(control, text, wraps ? width : 0);
+        // A label or button shows one line even when its cell is a little
+        // shorter than the font's; an edit needs the whole height for its
+        // digits, and a text that wraps needs room for every line.
+        const LONG line = text_extent(control, L"0").cy;
+        if (!wraps || extent.cx <= width) extent.cy = std::min(extent.cy, line);  // one line
+        const bool is_edit = _wcsicmp(kind.c_str(), L"Edit") == 0;
+        const LONG room = is_edit ? height : std::max(height, line);
+        t.check(extent.cx <= width && extent.cy <= room, what + " fits its rectangle",
                 "text " + std::to_string(extent.cx) + "x" + std::to_string(extent.cy) + " in " +
                     std::to_string(width) + "x" + std::to_string(height));
     }

@@ -139,12 +139,26 @@ void check_conversion(Tally& t, HWND main, const std::wstring& output) {
     t.check(done, "the conversion reports its result line", shown(main, IDC_RWINFO));
 }
 
-void check_cancelled_write(Tally& t, HWND main, const std::wstring& image) {
+// The selected image as its own source is refused; another file is asked
+// about, and Cancel writes nothing.
+void check_cancelled_write(Tally& t, HWND main, const std::wstring& image, const std::wstring& other) {
     const std::wstring before = item_text(main, IDC_RWINFO);
     post_command(main, IDC_WRITE, STN_CLICKED);
     HWND dialog = wait_file_dialog(main);
     if (!t.check(dialog != nullptr, "\"Write to sel'd\" opens a file dialog")) return;
     choose_file(dialog, image);
+    HWND refusal = wait_for<HWND>([main] { return message_box_of(main); });
+    if (!t.check(refusal != nullptr, "writing the image onto itself is refused")) return;
+    t.check(item_text(refusal, MESSAGE_TEXT) ==
+                L"The file to write is the selected image file itself. Choose another file.",
+            "the refusal says why", utf8(item_text(refusal, MESSAGE_TEXT)));
+    post_command(refusal, IDOK, BN_CLICKED);
+    wait_for<bool>([refusal] { return !IsWindow(refusal); });
+
+    post_command(main, IDC_WRITE, STN_CLICKED);
+    dialog = wait_file_dialog(main);
+    if (!t.check(dialog != nullptr, "\"Write to sel'd\" opens a file dialog again")) return;
+    choose_file(dialog, other);
     HWND question = wait_for<HWND>([main] { return message_box_of(main); });
     if (!t.check(question != nullptr, "\"Write to sel'd\" asks first")) return;
     t.check(text_of(question) == L"Write to selected file!", "the question's caption names the file",
@@ -227,7 +241,7 @@ int run_checks(Tally& t, const std::wstring& image, const std::wstring& output, 
     check_open_image(t, main, image);
     check_texts_fit(t, main, "main window");
     check_conversion(t, main, output);
-    check_cancelled_write(t, main, image);
+    check_cancelled_write(t, main, image, output);
     check_tool_dialog(t, main);
     check_right_click_abort(t, main, big, big_output);
     return 0;
