@@ -92,7 +92,8 @@ bool VardelLayout::shrink(int k) {
 
 bool VardelLayout::grow(int k) {
     PlannedVardel& v = vardels_.at(static_cast<std::size_t>(k));
-    if ((v.cylinders + 1) * sectors_per_cylinder() > cap_sectors()) return false;
+    // Without a geometry a cylinder holds nothing: no size to give.
+    if (sectors_per_cylinder() == 0 || (v.cylinders + 1) * sectors_per_cylinder() > cap_sectors()) return false;
     ++v.cylinders;
     return true;
 }

@@ -90,6 +90,8 @@ TEST(VardelLayout, NoDivisionByZero) {
     EXPECT_EQ(none.total_sectors(), 0);
     EXPECT_EQ(none.share(0), 0);
     EXPECT_EQ(none.check().error().text, vardel_texts::NO_GEOMETRY);
+    none.set_cylinders(0, 1 << 30);  // no endless growing without a geometry
+    EXPECT_EQ(none.vardel(0).cylinders, 0);
     VardelLayout full(512, 8, 32, 1);  // D = 1 leaves no place
     full.propose();
     EXPECT_EQ(full.share(0), 0);
