@@ -35,16 +35,22 @@ public:
     HBITMAP picture(int bitmap);
     // The working folder at start-up, with a trailing backslash.
     const std::wstring& start_folder() const { return start_folder_; }
+    // A fixed-pitch font `height` units high (a LOGFONT height), made on
+    // first use and kept until the end.
+    HFONT fixed_pitch_font(LONG height);
 
 private:
     HINSTANCE instance_;
     HBRUSH grey_brush_;
+    std::map<LONG, HFONT> fixed_fonts_;
     std::map<int, HBITMAP> pictures_;
     std::wstring start_folder_;
 };
 
 // Windows painted grey: the main window and dialogs 201 and 301.
 bool has_grey_background(int template_id);
+// The lists of a dialog whose columns are aligned by a fixed-pitch font.
+std::vector<int> fixed_pitch_lists(int template_id);
 
 class Win32DialogUi final : public DialogUi {
 public:
