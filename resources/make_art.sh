@@ -68,14 +68,14 @@ button 15.bmp 38 26 10 "Init"
 button 16.bmp 78 24 11 "Size CHS"
 button 17.bmp 54 24 11 "LBA"
 
-# The GemDos browser's buttons: 60 by 21 dialog units in its Fixedsys font,
-# so that each fits between its neighbours and the texts below it.
-button 18.bmp 120 40 14 "Open Dir"
-button 19.bmp 120 40 14 "Dir Up"
-button 20.bmp 120 40 14 "Extract"
-button 21.bmp 120 40 14 "Dest Dir"
-button 22.bmp 120 40 14 "Add files"
-button 23.bmp 120 40 14 "New folder"
+# The GemDos browser's buttons: narrow enough that the right column stays
+# inside the dialog, whatever font stands in for its Fixedsys.
+button 18.bmp 92 36 12 "Open Dir"
+button 19.bmp 92 36 12 "Dir Up"
+button 20.bmp 92 36 12 "Extract"
+button 21.bmp 92 36 12 "Dest Dir"
+button 22.bmp 92 36 12 "Add files"
+button 23.bmp 92 36 12 "New folder"
 # close: a red round button with a white cross.
 convert -size 44x44 xc:'#d9d9d9' \
     -fill '#b01818' -stroke '#5a0808' -strokewidth 2 -draw "circle 22,22 22,3" \

@@ -91,6 +91,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     {
         // Painted grey besides the main window: dialogs 201 and 301.
         retrodisk::ui::Win32Shared shared(instance, grey_brush, {DIALOG_VARDEL_INIT, DIALOG_GEMDOS_BROWSER});
+        // The file and partition lists of dialog 301 line their columns up.
+        shared.set_fixed_pitch_lists(DIALOG_GEMDOS_BROWSER, {IDC_GD_FILES, IDC_GD_PARTITIONS});
         auto drives = retrodisk::system_drive_access();
         auto tools = retrodisk::standard_tool_dialogs();
         retrodisk::MainWindow controller(*drives, *tools);

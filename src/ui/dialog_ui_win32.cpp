@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cwchar>
 
 #include "platform/text_win32.h"
 #include "ui/file_dialog_text.h"
@@ -150,6 +151,43 @@ HBITMAP Win32Shared::picture(int bitmap) {
     if (loaded) pictures_.emplace(bitmap, loaded);
     return loaded;
 }
+
+HFONT Win32Shared::fixed_pitch_font(LONG height) {
+    const auto found = fixed_fonts_.find(height);
+    if (found != fixed_fonts_.end()) return found->second;
+    LOGFONTW look{};
+    look.lfHeight = height;
+    look.lfWeight = FW_NORMAL;
+    look.lfCharSet = DEFAULT_CHARSET;
+    look.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+    wcsncpy(look.lfFaceName, L"Courier New", LF_FACESIZE - 1);
+    HFONT font = CreateFontIndirectW(&look);
+    if (font) fixed_fonts_.emplace(height, font);
+    return font;
+}
+
+namespace {
+
+// The template's font may be missing (Fixedsys on systems without it), and
+// the system's stand-in proportional: the lists that line their columns up
+// then get a fixed-pitch font of the same height.
+void keep_lists_fixed_pitch(Win32DialogUi& ui, const std::vector<int>& lists) {
+    HWND dialog = ui.window();
+    auto font = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
+    HDC dc = GetDC(dialog);
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    if (old) SelectObject(dc, old);
+    ReleaseDC(dialog, dc);
+    // TMPF_FIXED_PITCH set means a variable pitch.
+    if (!(metrics.tmPitchAndFamily & TMPF_FIXED_PITCH)) return;
+    HFONT fixed = ui.shared().fixed_pitch_font(metrics.tmHeight);
+    if (!fixed) return;
+    for (int id : lists) SendDlgItemMessageW(dialog, id, WM_SETFONT, reinterpret_cast<WPARAM>(fixed), TRUE);
+}
+
+}  // namespace
 
 Win32DialogUi::Win32DialogUi(Win32Shared& shared, bool grey) : shared_(shared), grey_(grey) {}
 
@@ -355,7 +393,10 @@ void Win32DialogUi::shell_open(const std::string& target) {
 }
 
 int Win32DialogUi::run_modal(int template_id, DialogController& controller) {
-    DialogBinding binding(shared_, controller, shared_.grey(template_id));
+    const std::vector<int> lists = shared_.fixed_pitch_lists(template_id);
+    DialogBinding binding(shared_, controller, shared_.grey(template_id), [lists](Win32DialogUi& ui) {
+        if (!lists.empty()) keep_lists_fixed_pitch(ui, lists);
+    });
     const INT_PTR code = DialogBoxParamW(shared_.instance(), MAKEINTRESOURCEW(template_id), window_,
                                          dialog_procedure, reinterpret_cast<LPARAM>(&binding));
     return static_cast<int>(code);

@@ -38,11 +38,25 @@ public:
     HBITMAP picture(int bitmap);
     // The working folder at start-up, with a trailing backslash.
     const std::wstring& start_folder() const { return start_folder_; }
+    // The lists of `template_id` that line their columns up and so need a
+    // fixed-pitch font; they get one when the template's font is not.
+    void set_fixed_pitch_lists(int template_id, std::vector<int> lists) {
+        fixed_pitch_lists_[template_id] = std::move(lists);
+    }
+    std::vector<int> fixed_pitch_lists(int template_id) const {
+        const auto found = fixed_pitch_lists_.find(template_id);
+        return found == fixed_pitch_lists_.end() ? std::vector<int>{} : found->second;
+    }
+    // A fixed-pitch font `height` units high (a LOGFONT height), made on
+    // first use and kept until the end.
+    HFONT fixed_pitch_font(LONG height);
 
 private:
     HINSTANCE instance_;
     HBRUSH grey_brush_;
     std::set<int> grey_templates_;
+    std::map<int, std::vector<int>> fixed_pitch_lists_;
+    std::map<LONG, HFONT> fixed_fonts_;
     std::map<int, HBITMAP> pictures_;
     std::wstring start_folder_;
 };

@@ -2,7 +2,8 @@
 // its partition, walk into a folder, choose the destination and extract
 // everything in the folder; every text of the dialog fits its control.
 //
-//   wine-driver gemdos IMAGE DEST
+//   wine-driver gemdos-open IMAGE    up to the folder, the dialog left open
+//   wine-driver gemdos-extract DEST  the rest, and the dialog closed
 #include "driver.h"
 
 namespace wine_driver {
@@ -26,7 +27,9 @@ int find_line(HWND list, const std::wstring& line) {
     return -1;
 }
 
-// Width in pixels of `text` in the control's own font.
+// Width in pixels of `text` in the control's font as this process can reach
+// it: a font handle of the program does not select here, so the system font
+// stands in, which is wider than the dialog's own.
 int text_width(HWND control, const std::wstring& text) {
     HDC dc = GetDC(control);
     auto font = reinterpret_cast<HFONT>(send(control, WM_GETFONT));
@@ -72,6 +75,21 @@ void check_texts_fit(Tally& t, HWND dialog) {
     t.check(misfits.empty() && texts > 10 && pictures == 7,
             "every text of dialog 301 fits its control and its 7 pictures show (" + std::to_string(texts) + " texts)",
             misfits);
+
+    // Every control lies inside the dialog's client area.
+    RECT inside{};
+    GetClientRect(dialog, &inside);
+    std::string outside;
+    for (HWND control : descendants(dialog)) {
+        if (GetParent(control) != dialog) continue;
+        RECT r{};
+        GetWindowRect(control, &r);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+        if (r.left < 0 || r.top < 0 || r.right > inside.right || r.bottom > inside.bottom)
+            outside += " " + std::to_string(GetDlgCtrlID(control));
+    }
+    t.check(outside.empty(), "every control of dialog 301 lies inside it", outside);
+
 }
 
 HWND wait_browser(HWND main) {
@@ -80,10 +98,9 @@ HWND wait_browser(HWND main) {
     });
 }
 
-int run_gemdos(Tally& t, const std::vector<std::wstring>& args) {
-    if (args.size() != 2) return 2;
+int run_gemdos_open(Tally& t, const std::vector<std::wstring>& args) {
+    if (args.size() != 1) return 2;
     const std::wstring& image = args[0];
-    const std::wstring& dest = args[1];
     HWND main = wait_for<HWND>(find_main_window);
     if (!t.check(main != nullptr, "the main window is up")) return 1;
 
@@ -117,6 +134,16 @@ int run_gemdos(Tally& t, const std::vector<std::wstring>& args) {
     t.check(wait_for<bool>([files] { return find_line(files, L"GAMES   .OLD  DIR") >= 0; }),
             "AUTO lists GAMES.OLD");
     check_texts_fit(t, browser);
+    return 0;
+}
+
+int run_gemdos_extract(Tally& t, const std::vector<std::wstring>& args) {
+    if (args.size() != 1) return 2;
+    const std::wstring& dest = args[0];
+    HWND main = wait_for<HWND>(find_main_window);
+    HWND browser = main ? wait_browser(main) : nullptr;
+    if (!t.check(browser != nullptr, "dialog 301 is still open")) return 1;
+    HWND files = GetDlgItem(browser, IDC_GD_FILES);
 
     post_command(browser, IDC_GD_DEST_DIR, STN_CLICKED);
     HWND dest_dialog = wait_for<HWND>([browser] {
@@ -146,7 +173,8 @@ int run_gemdos(Tally& t, const std::vector<std::wstring>& args) {
     return 0;
 }
 
-const DriverCommand gemdos{"gemdos", "IMAGE DEST", run_gemdos};
+const DriverCommand gemdos_open{"gemdos-open", "IMAGE", run_gemdos_open};
+const DriverCommand gemdos_extract{"gemdos-extract", "DEST", run_gemdos_extract};
 
 }  // namespace
 }  // namespace wine_driver

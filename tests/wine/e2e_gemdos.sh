@@ -18,7 +18,11 @@ parted -s "$work/atari.img" mklabel atari mkpart primary fat16 64s 8191s mkpart 
 dd if="$work/gemdos-part.img" of="$work/atari.img" bs=512 seek=8192 conv=notrunc status=none
 check $? "an Atari image made by parted, mkfs.fat -A and mtools"
 
-drive gemdos "$(wine_path "$work/atari.img")" "$(wine_path "$gemdos_dest")"
+drive gemdos-open "$(wine_path "$work/atari.img")"
+mkdir -p "$build/e2e"
+import -window root "$build/e2e/gemdos.png" 2>/dev/null
+check $? "screenshot of dialog 301 saved to $build/e2e/gemdos.png"
+drive gemdos-extract "$(wine_path "$gemdos_dest")"
 
 cmp -s "$gemdos_src/GAME.PRG" "$gemdos_dest/GAMES.OLD/GAME.PRG"
 check $? "GAMES.OLD/GAME.PRG came out whole"
