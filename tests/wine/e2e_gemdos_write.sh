@@ -26,7 +26,7 @@ cmp -s "$gw_src/game.prg" "$gw_src/game.back"
 check $? "mtools reads GAME.PRG back byte for byte"
 gw_dir=$(MTOOLS_SKIP_CHECK=1 mdir -a -i "$gw_at" ::NEWDIR 2>&1)
 case "$gw_dir" in
-    *'No files'*|*'0 files'*) check 0 "NEWDIR is an empty folder to mtools" ;;
+    *'.            <DIR>'*'..           <DIR>'*' 2 files '*) check 0 "NEWDIR holds only \".\" and \"..\" to mtools" ;;
     *) check 1 "NEWDIR is an empty folder to mtools (got: $gw_dir)" ;;
 esac
 dd if="$work/atari-write.img" of="$work/atari-write-part.img" bs=512 skip=2048 count=65536 status=none
