@@ -5,14 +5,15 @@
 #include "atari/add_files.h"
 #include "atari/gemdos_write_actions.h"
 #include "atari/partition_ops_dialog.h"
+#include "gemdos_browser_ids.h"
 
 namespace retrodisk {
 namespace {
 
-constexpr int HANDLED_NAME = 311;
-constexpr int FILE_RESULT = 312;
-constexpr int FOLDER_NAME = 315;
-constexpr int CURRENT_TIME = 316;
+constexpr int HANDLED_NAME = IDC_GD_NAME;
+constexpr int FILE_RESULT = IDC_GD_RESULT;
+constexpr int FOLDER_NAME = IDC_GD_FOLDER_NAME;
+constexpr int CURRENT_TIME = IDC_GD_CURRENT_TIME;
 constexpr std::size_t FOLDER_NAME_CHARS = 63;
 
 // 311 shows the name being handled; each message is a box.

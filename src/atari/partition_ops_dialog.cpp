@@ -4,13 +4,14 @@
 
 #include "atari/partition_image.h"
 #include "atari/write_texts.h"
+#include "gemdos_browser_ids.h"
 #include "platform/file_device.h"
 
 namespace retrodisk {
 namespace {
 
-constexpr int FILE_LIST = 302;
-constexpr int WHERE = 310;
+constexpr int FILE_LIST = IDC_GD_FILES;
+constexpr int WHERE = IDC_GD_WHERE;
 
 void show(ui::DialogUi& ui, const Error& error) {
     ui::MessageBoxRequest box;

@@ -1,0 +1,90 @@
+// Dialog 301 with its real writing side, under the in-memory UI: "Add
+// files", "New folder", "Seek P" and the partition copy.
+#include <gtest/gtest.h>
+
+#include "../../resources/resource_ids.h"
+#include "atari/gemdos_browser.h"
+#include "support/atari_disks.h"
+#include "support/fixtures.h"
+#include "support/memory_drives.h"
+#include "ui/memory_ui.h"
+
+namespace retrodisk {
+namespace {
+
+using namespace testing;
+
+struct Rig {
+    TempDir pc;
+    MemoryDrives drives;
+    DeviceState state;
+    ui::MemoryUi ui;
+    std::unique_ptr<ui::DialogController> dialog;
+
+    Rig() {
+        std::vector<std::uint8_t> disk;
+        put_atari_entry(disk, 0, 0, "GEM", 16, 4096);
+        CraftedVolume v(disk, 16, FatLayout{});
+        v.put_entry(0, 0, "OLD     TXT", 0x00, 0, 0);
+        disk.resize(8192 * 512);
+        drives.add(2, static_cast<std::uint32_t>(disk.size() / 512), disk);
+        state.device_number = 2;
+        state.content_kind = CONTENT_GEMDOS;
+        state.sector_count = 8192;
+        dialog = make_gemdos_browser(state, drives, make_gemdos_write_actions());
+        dialog->on_init(ui);
+        ui.choose_line(*dialog, IDC_GD_PARTITIONS, 0);
+    }
+    std::vector<std::string> files() { return ui.lists[IDC_GD_FILES].lines; }
+    void click(int id) { ui.click(*dialog, id); }
+};
+
+TEST(GemdosWriteActions, AddFilesAndNewFolderThroughTheDialog) {
+    Rig rig;
+    const std::string space_before = rig.ui.text(IDC_GD_SPACE);
+    write_file(rig.pc.file("Game.prg"), std::vector<std::uint8_t>(3000, 7));
+    write_file(rig.pc.file("old.txt"), {1});
+    rig.ui.file_results.push_back({rig.pc.file("Game.prg"), rig.pc.file("old.txt")});
+    rig.click(IDC_GD_ADD_FILES);
+    const auto& ask = rig.ui.file_dialogs.back();
+    EXPECT_TRUE(ask.multi_select);
+    EXPECT_EQ(ask.filters[0].description, "ST Files (*.PRG;*.TOS;*.TTP;*.RSC;*.APP) *.bin");
+    EXPECT_EQ(ask.filters[0].pattern, "*.prg;*.tos;*.ttp;*.rsc;*.app;*.bin");
+    // old.txt is refused: its name is in the directory.
+    ASSERT_EQ(rig.ui.message_boxes.size(), 1u);
+    EXPECT_EQ(rig.ui.last_message().caption, "Name already in Dir.");
+    EXPECT_EQ(rig.files(), (std::vector<std::string>{"OLD     .TXT  0", "GAME    .PRG  3000"}));
+    EXPECT_NE(rig.ui.text(IDC_GD_SPACE), space_before);
+    EXPECT_EQ(rig.ui.text(IDC_GD_NAME), "OLD     TXT");
+
+    rig.ui.type(IDC_GD_FOLDER_NAME, "");
+    rig.click(IDC_GD_NEW_FOLDER);
+    EXPECT_EQ(rig.ui.last_message().caption, "Enter something");
+    EXPECT_EQ(rig.ui.last_message().icon, MessageIcon::Error);
+    rig.ui.type(IDC_GD_FOLDER_NAME, "GAMES.OLD");
+    rig.click(IDC_GD_NEW_FOLDER);
+    EXPECT_EQ(rig.files().back(), "GAMES   .OLD  DIR");
+    EXPECT_EQ(rig.ui.message_boxes.size(), 2u);
+
+    // Into the new folder, and a file there.
+    rig.ui.list_set_selected(IDC_GD_FILES, 2, true);
+    rig.click(IDC_GD_OPEN_DIR);
+    EXPECT_EQ(rig.ui.text(IDC_GD_WHERE), "/GAMES.OLD/");
+    rig.ui.file_results.push_back({rig.pc.file("old.txt")});
+    rig.click(IDC_GD_ADD_FILES);
+    EXPECT_EQ(rig.files(), std::vector<std::string>{"OLD     .TXT  1"});
+}
+
+TEST(GemdosWriteActions, SeekPTakesTheFileListAndThePartitionsClickHandsBackTheSpan) {
+    Rig rig;
+    rig.click(IDC_GD_SEEK);
+    EXPECT_EQ(rig.files(), std::vector<std::string>{"16  1 MB"});
+    rig.ui.choose_line(*rig.dialog, IDC_GD_PARTITIONS, 0);
+    rig.click(IDC_GD_PARTITIONS_LABEL);  // the save dialog is cancelled
+    EXPECT_TRUE(rig.state.span_chosen);
+    EXPECT_EQ(rig.state.span_start, 16);
+    EXPECT_EQ(rig.state.span_count, 4096u);
+}
+
+}  // namespace
+}  // namespace retrodisk
