@@ -20,6 +20,10 @@ Error file_write_failed(std::string detail) {
     return Error{"Write failed.", "Error", MessageIcon::Warning, std::move(detail)};
 }
 
+Error file_read_failed(std::string detail) {
+    return Error{"Read failed.", "Error", MessageIcon::Warning, std::move(detail)};
+}
+
 // Writes the HDF header at the start of `target`; false when it did not go out whole.
 bool put_header(BlockDevice& target, const HdfHeader& header, ImagingOutcome& out) {
     const auto put = target.write_at(0, header);
@@ -74,7 +78,18 @@ void copy_blocks(BlockDevice& source, std::uint64_t from, BlockDevice& target, s
             out.failure = file_write_failed(shortfall(put, data.size(), at, "written"));
             return;
         }
-        if (out.stopped || whole < want) return;
+        if (out.stopped) return;
+        if (whole < want) {
+            // A read that stops short of the source's size failed to deliver;
+            // only one that reaches it is the end of the source.
+            const auto size = source.size();
+            if (size && read_at + *got < *size) {
+                out.source_failed = true;
+                out.failure = file_read_failed("only " + std::to_string(*got) + " of " + std::to_string(buffer.size()) +
+                                               " bytes read at offset " + std::to_string(read_at));
+            }
+            return;
+        }
     }
 }
 

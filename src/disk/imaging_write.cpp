@@ -2,6 +2,7 @@
 // sectors, and the read-back check of what was written.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "disk/hdf.h"
@@ -81,6 +82,12 @@ private:
     std::vector<std::uint8_t> narrow_;
 };
 
+// The plan counts the sectors by the source's size, so a source that ends
+// before them failed to deliver: a short read, not the end of the file.
+std::string ended_early(std::uint32_t done, std::uint32_t planned) {
+    return "the file delivered only " + std::to_string(done) + " of its " + std::to_string(planned) + " sectors";
+}
+
 }  // namespace
 
 ImagingOutcome write_from_image(BlockDevice& source, BlockDevice& device, const WriteRequest& request,
@@ -112,12 +119,11 @@ ImagingOutcome write_from_image(BlockDevice& source, BlockDevice& device, const 
         }
         const MutableBytes buffer(chunk.data(), step * PHYSICAL_SECTOR);
         const auto filled = sectors.fill(out.done, buffer);
-        if (!filled) {
+        if (!filled || *filled == 0) {
             out.source_failed = true;
-            out.failure = write_failed(filled.error().detail);
+            out.failure = write_failed(filled ? ended_early(out.done, plan.sectors) : filled.error().detail);
             break;
         }
-        if (*filled == 0) break;
         const Bytes data = buffer.first(std::size_t{*filled} * PHYSICAL_SECTOR);
         const std::uint64_t at = plan.origin + std::uint64_t{out.done} * PHYSICAL_SECTOR;
         const auto put = device.write_at(at, data);
@@ -132,7 +138,11 @@ ImagingOutcome write_from_image(BlockDevice& source, BlockDevice& device, const 
         }
         out.done += *filled;
         marks.after_step(out.done, out.bytes);
-        if (*filled < step) break;  // the source ended early
+        if (*filled < step) {
+            out.source_failed = true;
+            out.failure = write_failed(ended_early(out.done, plan.sectors));
+            break;
+        }
     }
 
     if (!out.failure && out.done > 0) {
