@@ -1,5 +1,7 @@
 #include "disk/geometry.h"
 
+#include <algorithm>
+
 namespace retrodisk {
 
 Geometry default_geometry(std::uint32_t sector_count) {
@@ -26,7 +28,8 @@ LbaResult lba_translation(std::int32_t sectors_per_track, std::int32_t heads, st
 }
 
 Geometry raw_image_geometry(std::uint64_t file_length) {
-    const auto count = static_cast<std::uint32_t>(file_length / 512);
+    // Files of 2^32 sectors and more count as many as 32 bits hold.
+    const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(file_length / 512, 0xFFFFFFFFu));
     return Geometry{static_cast<std::int32_t>(count / 256u), 8, 32};
 }
 

@@ -25,7 +25,7 @@ struct LbaResult {
 LbaResult lba_translation(std::int32_t sectors_per_track, std::int32_t heads, std::int32_t cylinders);
 
 // The RAW image rule of "Open Image file": 8 heads, 32 sectors, length / 512
-// sectors, sectors / 256 cylinders.
+// sectors (at most 2^32 - 1), sectors / 256 cylinders.
 Geometry raw_image_geometry(std::uint64_t file_length);
 
 }  // namespace retrodisk

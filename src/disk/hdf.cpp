@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace retrodisk {
 namespace {
@@ -57,7 +58,9 @@ HdfInfo read_hdf_info(Bytes first_bytes, std::uint64_t file_length) {
     if (info.signature && stated >= HDF_HEADER_SIZE) info.data_offset = stated;
     const std::uint64_t unit = info.flags == HDF_FLAG_HALF_SECTORS ? 256 : 512;
     const std::uint64_t data = file_length > info.data_offset ? file_length - info.data_offset : 0;
-    info.sector_count = static_cast<std::uint32_t>(data / unit);
+    // A file of 2^32 sectors and more counts as many as 32 bits hold.
+    info.sector_count = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(data / unit, std::numeric_limits<std::uint32_t>::max()));
     return info;
 }
 

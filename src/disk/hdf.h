@@ -65,7 +65,7 @@ struct HdfInfo {
 // length. The data offset is 128, or a foreign header's own offset field
 // when the file starts "RS-IDE" and that field is 128 or more. The sector
 // count uses 256-byte sectors when flags is 1, else 512, counted from the
-// data offset (0 for a file shorter than its header).
+// data offset (0 for a file shorter than its header, at most 2^32 - 1).
 HdfInfo read_hdf_info(Bytes first_bytes, std::uint64_t file_length);
 
 // The format "auto" picks for an image file: HDF for the signature with
