@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "disk/width_pins.h"
+
 namespace retrodisk {
 
 LogicalLayout logical_layout(bool is_drive, ImageFormat format, std::uint64_t file_data_offset) {
