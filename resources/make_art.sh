@@ -68,6 +68,20 @@ button 15.bmp 38 26 10 "Init"
 button 16.bmp 78 24 11 "Size CHS"
 button 17.bmp 54 24 11 "LBA"
 
+# The GemDos browser's buttons: 60 by 21 dialog units in its Fixedsys font,
+# so that each fits between its neighbours and the texts below it.
+button 18.bmp 120 40 14 "Open Dir"
+button 19.bmp 120 40 14 "Dir Up"
+button 20.bmp 120 40 14 "Extract"
+button 21.bmp 120 40 14 "Dest Dir"
+button 22.bmp 120 40 14 "Add files"
+button 23.bmp 120 40 14 "New folder"
+# close: a red round button with a white cross.
+convert -size 44x44 xc:'#d9d9d9' \
+    -fill '#b01818' -stroke '#5a0808' -strokewidth 2 -draw "circle 22,22 22,3" \
+    -stroke white -strokewidth 5 -draw "line 14,14 30,30" -draw "line 30,14 14,30" \
+    -type TrueColor "BMP3:$out/24.bmp"
+
 # The icon: a hard disk with a floppy-blue label, at 16, 32 and 48 pixels.
 convert -size 48x48 xc:none \
     -fill '#5a6b82' -stroke '#1e2a3a' -strokewidth 2 -draw "roundrectangle 4,10 43,39 5,5" \

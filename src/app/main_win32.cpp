@@ -89,7 +89,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     int code = 0;
     {
-        retrodisk::ui::Win32Shared shared(instance, grey_brush);
+        // Painted grey besides the main window: dialogs 201 and 301.
+        retrodisk::ui::Win32Shared shared(instance, grey_brush, {DIALOG_VARDEL_INIT, DIALOG_GEMDOS_BROWSER});
         auto drives = retrodisk::system_drive_access();
         auto tools = retrodisk::standard_tool_dialogs();
         retrodisk::MainWindow controller(*drives, *tools);

@@ -28,16 +28,15 @@ MainWindow::MainWindow(DriveAccess& drives, ToolDialogs& tools) : drives_(drives
 void MainWindow::on_init(ui::DialogUi& ui) { start_up(ui); }
 
 void MainWindow::on_command(ui::DialogUi& ui, int id, int notification) {
-    // A long operation polls the message queue; what the poll dispatches
-    // here must not start a second operation on the same Device.
-    if (busy_) {
-        if (id == IDC_DRIVE_LIST && notification == ui::NOTIFY_SELCHANGE) selection_ignored_ = true;
-        return;
-    }
-    busy_ = true;
     dispatch(ui, id, notification);
-    busy_ = false;
     if (selection_ignored_) resync_drive_list(ui);
+}
+
+// A long operation polls the message queue; what the poll dispatches must
+// not start a second operation on the same Device. A click on another drive
+// moved the list's highlight, though: it is put back when the command ends.
+void MainWindow::on_command_while_busy(ui::DialogUi& /*ui*/, int id, int notification) {
+    if (id == IDC_DRIVE_LIST && notification == ui::NOTIFY_SELCHANGE) selection_ignored_ = true;
 }
 
 void MainWindow::dispatch(ui::DialogUi& ui, int id, int notification) {
@@ -84,7 +83,8 @@ void MainWindow::detect_drives(ui::DialogUi& ui) {
     for (std::size_t n = 0; n < found.size() && n < static_cast<std::size_t>(DRIVE_COUNT); ++n) {
         DriveInfo info = found[n];
         info.number = static_cast<int>(n);
-        state_.drive_sectors[n] = info.sectors;
+        state_.drive_sectors[n] = saturate_32(info.sectors);
+        state_.drive_full_sectors[n] = info.sectors;
         state_.drive_product[n] = make_product(info.product);
         system_drive_[n] = info.system;
         // The list marks the system's own drive, the one "Write to sel'd" refuses.
@@ -110,7 +110,7 @@ void MainWindow::select_drive(ui::DialogUi& ui) {
     ui.set_text(IDC_SELECTED, texts::drive_selected(d));
     ui.set_text(IDC_CONTENT, texts::EMPTY);
     state_.device_number = d;
-    state_.sector_count = state_.drive_sectors[slot];
+    state_.sector_count = state_.drive_full_sectors[slot];
     ui.set_text(IDC_COUNT_LINE, texts::EMPTY);
     show_text_or_empty(ui, IDC_PRODUCT, product_text(state_.drive_product[slot]));
     show_number(ui, IDC_SECTOR_COUNT, state_.sector_count);
@@ -167,7 +167,7 @@ void MainWindow::file_transfer(ui::DialogUi& ui) {
     PressedPicture pressed(ui, IDC_FILE_TRANSFER, IDB_FILE_TRANSFER_PRESSED, IDB_FILE_TRANSFER);
     geometry_from_fields(ui, state_);
     state_.swap_lh = ui.checked(IDC_SWAP_LH);
-    if (state_.is_drive() && state_.drive_sectors[static_cast<std::size_t>(state_.device_number)] > PC_DISK_SECTORS &&
+    if (probably_pc_drive(state_) &&
         !confirm(ui, texts::PROBABLY_PC_DISK, texts::CAPTION_WARNING, MessageIcon::Warning))
         return;
     state_.span_chosen = false;

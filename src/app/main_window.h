@@ -29,19 +29,13 @@ public:
 
 std::unique_ptr<ToolDialogs> standard_tool_dialogs();
 
-// The home page that "Homesite" opens.
-extern const char* const HOME_PAGE_ADDRESS;
-// The help page, relative to the working folder.
-extern const char* const HELP_PAGE_PATH;  // "help\\help.htm"
-// The main window's caption.
-extern const char* const MAIN_WINDOW_CAPTION;  // "Drive imaging, file transfer V 1.36"
-
 class MainWindow final : public ui::DialogController {
 public:
     MainWindow(DriveAccess& drives, ToolDialogs& tools);
 
     void on_init(ui::DialogUi& ui) override;
     void on_command(ui::DialogUi& ui, int id, int notification) override;
+    void on_command_while_busy(ui::DialogUi& ui, int id, int notification) override;
 
     DeviceState& state() { return state_; }
     const DeviceState& state() const { return state_; }
@@ -82,8 +76,7 @@ private:
     DeviceState state_;
     // Drives that hold the running system: never written.
     std::array<bool, DRIVE_COUNT> system_drive_{};
-    // A command is running; commands that its polls dispatch are ignored.
-    bool busy_ = false;
+    // A selection change came while a command ran and was not followed.
     bool selection_ignored_ = false;
 };
 

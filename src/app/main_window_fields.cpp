@@ -1,6 +1,9 @@
 #include "app/main_window_fields.h"
 
+#include <cstdint>
+
 #include "../../resources/resource_ids.h"
+#include "disk/drive_list.h"
 
 namespace retrodisk::app {
 namespace {
@@ -58,6 +61,25 @@ std::uint32_t parse_field_number(std::string_view text) {
 }
 
 std::uint32_t field_number(ui::DialogUi& ui, int id) { return parse_field_number(ui.text(id)); }
+
+std::uint64_t parse_field_count(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+    std::uint64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const auto digit = static_cast<std::uint64_t>(text[i] - '0');
+        if (value > (UINT64_MAX - digit) / 10u) return UINT64_MAX;
+        value = value * 10u + digit;
+    }
+    return value;
+}
+
+std::uint64_t field_count(ui::DialogUi& ui, int id) { return parse_field_count(ui.text(id)); }
+
+bool probably_pc_drive(const DeviceState& state) {
+    // The 32-bit table saturates, so it answers as the true size would.
+    return state.is_drive() && probably_pc_disk(state.drive_sectors[static_cast<std::size_t>(state.device_number)]);
+}
 
 void show_number(ui::DialogUi& ui, int id, std::int64_t value) { ui.set_text(id, std::to_string(value)); }
 

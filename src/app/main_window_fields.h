@@ -14,14 +14,16 @@
 
 namespace retrodisk::app {
 
-// Above this many sectors a physical drive is taken for a PC disk, and a
-// write onto it or a tool dialog on it asks first.
-constexpr std::uint32_t PC_DISK_SECTORS = 4000000;
-
 // A field read as a plain text-to-integer conversion reads it: leading
 // blanks skipped, then the leading digits (0 if none), kept to 32 bits.
 std::uint32_t parse_field_number(std::string_view text);
 std::uint32_t field_number(ui::DialogUi& ui, int id);
+// The span fields ("Sectors from start", "Sector count") in 64 bits: the
+// leading digits, kept at 2^64 - 1 when there are more.
+std::uint64_t parse_field_count(std::string_view text);
+std::uint64_t field_count(ui::DialogUi& ui, int id);
+// Whether drive `drive` is big enough to be taken for a PC disk.
+bool probably_pc_drive(const DeviceState& state);
 void show_number(ui::DialogUi& ui, int id, std::int64_t value);
 
 // image_format := the radio buttons: RAW, then HDF, then HDF 256, the last

@@ -14,6 +14,17 @@ namespace retrodisk {
 
 using namespace app;
 
+namespace {
+
+// "Sectors from start" as the signed 64-bit start_sector: a number beyond
+// its range is kept at the largest, which no device reaches.
+std::int64_t start_field(ui::DialogUi& ui) {
+    const std::uint64_t typed = field_count(ui, IDC_START_SECTOR);
+    return typed > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(typed);
+}
+
+}  // namespace
+
 bool MainWindow::refuse_without_device(ui::DialogUi& ui) {
     if (!state_.is_none()) return false;
     tell(ui, texts::NOTHING_SELECTED, texts::CAPTION_ERROR, MessageIcon::Warning);
@@ -24,8 +35,8 @@ void MainWindow::read_command(ui::DialogUi& ui) {
     PressedPicture pressed(ui, IDC_READ, IDB_READ_PRESSED, IDB_READ);
     state_.swap_lh = ui.checked(IDC_SWAP_LH);
     geometry_from_fields(ui, state_);
-    state_.start_sector = field_number(ui, IDC_START_SECTOR);
-    state_.sector_count = field_number(ui, IDC_SECTOR_COUNT);
+    state_.start_sector = start_field(ui);
+    state_.sector_count = field_count(ui, IDC_SECTOR_COUNT);
     ui.set_text(IDC_COUNT_LINE, texts::sector_count_line(state_.sector_count));
     if (refuse_without_device(ui)) return;
     if (!state_.is_image_file()) {
@@ -76,8 +87,8 @@ void MainWindow::read_from_drive(ui::DialogUi& ui) {
 
 void MainWindow::write_command(ui::DialogUi& ui) {
     PressedPicture pressed(ui, IDC_WRITE, IDB_WRITE_PRESSED, IDB_WRITE);
-    state_.start_sector = field_number(ui, IDC_START_SECTOR);
-    state_.sector_count = field_number(ui, IDC_SECTOR_COUNT);
+    state_.start_sector = start_field(ui);
+    state_.sector_count = field_count(ui, IDC_SECTOR_COUNT);
     ui.set_text(IDC_COUNT_LINE, texts::sector_count_line(state_.sector_count));
     if (refuse_without_device(ui)) return;
     if (state_.is_drive() && system_drive_[static_cast<std::size_t>(state_.device_number)]) {
@@ -97,7 +108,7 @@ void MainWindow::write_to_device(ui::DialogUi& ui) {
     const std::string caption =
         to_drive ? texts::write_to_drive_caption(state_.device_number) : std::string(texts::CAPTION_WRITE_FILE);
     if (!confirm(ui, texts::ARE_YOU_SURE, caption, MessageIcon::Question)) return;
-    if (to_drive && state_.drive_sectors[static_cast<std::size_t>(state_.device_number)] > PC_DISK_SECTORS &&
+    if (probably_pc_drive(state_) &&
         !confirm(ui, texts::PROBABLY_PC_DISK, texts::CAPTION_WARNING, MessageIcon::Warning))
         return;
 

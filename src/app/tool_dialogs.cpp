@@ -4,6 +4,7 @@
 #include "../../resources/resource_ids.h"
 #include "app/main_window.h"
 #include "app/texts.h"
+#include "vardel/vardel_browser_session.h"
 
 namespace retrodisk {
 namespace {
@@ -24,12 +25,17 @@ class StandardToolDialogs final : public ToolDialogs {
 public:
     std::unique_ptr<ui::DialogController> make(int template_id, DeviceState& state, DriveAccess& drives) override {
         switch (template_id) {
-        case DIALOG_VARDEL_BROWSER: return make_vardel_browser(state, drives);
+        case DIALOG_VARDEL_BROWSER: return make_vardel_browser(state, drives, vardel_memory_, *vardel_transfer_);
         case DIALOG_VARDEL_INIT: return make_vardel_init(state, drives);
         case DIALOG_GEMDOS_BROWSER: return make_gemdos_browser(state, drives);
         default: return nullptr;
         }
     }
+
+private:
+    // What the Vardel browser keeps for the whole run.
+    VardelBrowserMemory vardel_memory_;
+    std::unique_ptr<VardelFileTransfer> vardel_transfer_ = make_vardel_file_transfer();
 };
 
 }  // namespace

@@ -13,8 +13,13 @@ namespace retrodisk {
 
 std::unique_ptr<ui::DialogController> make_placeholder_dialog();
 
-// Dialog 155, "Vardel DoS br.".
-std::unique_ptr<ui::DialogController> make_vardel_browser(DeviceState& state, DriveAccess& drives);
+struct VardelBrowserMemory;
+class VardelFileTransfer;
+
+// Dialog 155, "Vardel DoS br.". `memory` outlives the dialog (prefixes,
+// counters, the current Vardel); `transfer` does "Save sel." and "PC > Var.".
+std::unique_ptr<ui::DialogController> make_vardel_browser(DeviceState& state, DriveAccess& drives,
+                                                          VardelBrowserMemory& memory, VardelFileTransfer& transfer);
 // Dialog 201, "Disk initialization - creating Vardels".
 std::unique_ptr<ui::DialogController> make_vardel_init(DeviceState& state, DriveAccess& drives);
 // Dialog 301, the GemDos browser.

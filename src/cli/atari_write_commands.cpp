@@ -1,8 +1,324 @@
-// retrodisk atari put, mkdir, seek, write-pt, restore-pt, image. None yet.
+// retrodisk atari put, mkdir, seek, write-pt, restore-pt, image: the
+// writing side of the GemDos browser and its partition operations.
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <ostream>
+#include <variant>
+
+#include "atari/add_files.h"
+#include "atari/partition_image.h"
+#include "atari/partition_search.h"
+#include "atari/partition_table_write.h"
+#include "atari/write_texts.h"
+#include "cli/atari_device.h"
 #include "cli/command_groups.h"
+#include "cli/commands.h"
+#include "cli/device_argument.h"
+#include "cli/json.h"
+#include "cli/write_checks.h"
+#include "platform/file_device.h"
 
 namespace retrodisk::cli {
+namespace {
 
-std::span<const Command> atari_write_commands() { return {}; }
+// The search's Observer on the command line: the progress bar, the stop.
+class SeekProgress final : public SeekObserver {
+public:
+    explicit SeekProgress(ProgressBar& bar) : bar_(bar) {}
+    void advanced(std::uint64_t done, std::uint64_t total, std::uint64_t bytes) override {
+        bar_.advanced(done, total, bytes);
+    }
+    bool stop_requested() override { return bar_.stop_requested(); }
+
+private:
+    ProgressBar& bar_;
+};
+
+struct OpenedDevice {
+    DeviceArgument argument;
+    std::unique_ptr<BlockDevice> device;
+    std::uint32_t sectors = 0;  // the Device's size in 512-byte sectors
+};
+
+// Resolves and opens DEVICE; an exit status when that failed.
+std::variant<OpenedDevice, int> open_for(CommandContext& ctx, const std::string& argument, OpenMode mode,
+                                         const std::string& write_caption = "") {
+    std::string problem;
+    auto device = resolve_device(argument, ctx.env.drives, problem);
+    if (!device) return ctx.usage_error(problem);
+    if (!write_caption.empty())
+        if (auto status = confirm_drive_write(ctx, *device, write_caption, "Are you sure?")) return *status;
+    auto opened = open_argument(*device, ctx.env.drives, mode);
+    if (!opened) return ctx.fail(access_denied(device->label() + ": " + reason_of(opened.error())));
+    OpenedDevice out{*device, std::move(*opened), 0};
+    if (device->drive) {
+        out.sectors = drive_sector_count(*device, *out.device);
+    } else {
+        auto length = out.device->size();
+        out.sectors = length ? sectors_of_length(*length) : 0;
+    }
+    return out;
+}
+
+void print_seek(const CommandContext& ctx, const SeekResult& result) {
+    if (ctx.args.has("--json")) {
+        JsonWriter json;
+        json.begin_array();
+        for (std::size_t k = 0; k < result.rows.size(); ++k) {
+            const FoundPartition& row = result.rows[k];
+            json.begin_object()
+                .key("line").value(result.lines[k])
+                .key("start").value(row.part_start)
+                .key("size").value(row.part_size)
+                .key("in_chain").value(row.in_chain)
+                .end_object();
+        }
+        json.end_array();
+        ctx.out << json.str();
+        return;
+    }
+    for (const std::string& line : result.lines) ctx.out << line << "\n";
+}
+
+// Runs "Seek P" with the progress bar. Returns the exit status to end with
+// when the search did not finish (stopped, failed), else nothing.
+std::optional<int> run_seek(CommandContext& ctx, OpenedDevice& opened, SeekResult& result) {
+    ProgressBar bar = make_progress(ctx);
+    bar.started("Seeking partitions...");
+    SeekProgress progress(bar);
+    SectorView raw(*opened.device, 512);
+    result = seek_partitions(raw, opened.sectors, progress);
+    bar.finish();
+    if (result.table_full) ctx.err << atari_texts::seek_table_full().describe() << "\n";
+    if (result.failure) return ctx.fail(*result.failure);
+    if (result.stopped) {
+        ctx.err << "Stopped.\n";
+        return EXIT_STOPPED;
+    }
+    if (result.rows.empty()) ctx.err << "No partition found.\n";
+    return std::nullopt;
+}
+
+int seek_command(CommandContext& ctx) {
+    auto opened = open_for(ctx, ctx.args.positionals[0], OpenMode::Read);
+    if (auto* status = std::get_if<int>(&opened)) return *status;
+    SeekResult result;
+    auto status = run_seek(ctx, std::get<OpenedDevice>(opened), result);
+    print_seek(ctx, result);
+    return status.value_or(EXIT_DONE);
+}
+
+// The Device's sector 0 as the browser keeps it: swapped back on a
+// "GemDos SW" disk (as its listing leaves it).
+Result<RootSector> dialog_sector0(BlockDevice& device) {
+    RootSector sector{};
+    if (auto got = read_exact(device, 0, sector); !got)
+        return atari_texts::device_read_failed("sector 0: " + got.error().describe());
+    const Recognition r = recognise_drive(sector);
+    if (r.gemdos_swapped && r.content_kind != CONTENT_DOS_MBR) swap_words(sector);
+    return sector;
+}
+
+// The partitions listed again after the table changed: the Atari scan on
+// sector 0 as it is, one line each with start and size, as `atari parts`.
+void print_atari_listing(const CommandContext& ctx, BlockDevice& device, const Sector0& sector0, bool swapped) {
+    std::vector<ListedPartition> rows;
+    atari_scan(device, sector0, swapped, rows);
+    ctx.out << "Partitions:\n";
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        ctx.out << (k + 1) << ": " << rows[k].line << "  start " << rows[k].part_start << ", " << rows[k].part_size
+                << " sectors\n";
+}
+
+int write_pt_command(CommandContext& ctx) {
+    const std::string& backup_path = ctx.args.positionals[1];
+    if (auto refusal = refuse_drive_as_target(backup_path)) return ctx.fail(*refusal);
+    auto opened_or = open_for(ctx, ctx.args.positionals[0], OpenMode::ReadWrite, "Write PT");
+    if (auto* status = std::get_if<int>(&opened_or)) return *status;
+    OpenedDevice& opened = std::get<OpenedDevice>(opened_or);
+    if (same_file(backup_path, opened.argument.path))
+        return ctx.fail(atari_texts::save_file_failed(backup_path + " is the device itself"));
+
+    SeekResult found;
+    auto status = run_seek(ctx, opened, found);
+    print_seek(ctx, found);
+    if (status) {
+        ctx.err << "Nothing was written.\n";
+        return *status;
+    }
+    auto sector0 = dialog_sector0(*opened.device);
+    if (!sector0) return ctx.fail(sector0.error());
+    auto backup = open_device(backup_path, OpenMode::Create);
+    if (!backup) return ctx.fail(atari_texts::file_open_failed(reason_of(backup.error())));
+    auto written = write_partition_table(*opened.device, *sector0, found.rows, **backup);
+    if (!written) return ctx.fail(written.error());
+    ctx.err << "Sector 0 saved to " << backup_path << ".\n";
+    if (written->filled == 0) return ctx.fail(atari_texts::no_partition_found());
+    ctx.err << written->filled << (written->filled == 1 ? " entry" : " entries") << " written to sector 0.\n";
+    print_atari_listing(ctx, *opened.device, *sector0, false);
+    return EXIT_DONE;
+}
+
+int restore_pt_command(CommandContext& ctx) {
+    const std::string& file_path = ctx.args.positionals[1];
+    auto file = open_device(file_path, OpenMode::Read);
+    if (!file) return ctx.fail(atari_texts::file_open_failed(reason_of(file.error())));
+    auto sector0 = read_table_file(**file);
+    if (!sector0) return ctx.fail(sector0.error());
+    auto opened_or = open_for(ctx, ctx.args.positionals[0], OpenMode::ReadWrite, "PT from file");
+    if (auto* status = std::get_if<int>(&opened_or)) return *status;
+    OpenedDevice& opened = std::get<OpenedDevice>(opened_or);
+    if (auto put = restore_partition_table(*opened.device, *sector0); !put) return ctx.fail(put.error());
+    const TableKind kind = recognise_table_sector(*sector0);
+    ctx.err << "Sector 0 restored from " << file_path << ": " << content_kind_name(kind.content_kind)
+            << (kind.gemdos_swapped ? ", byte-swapped" : "") << ".\n";
+    print_atari_listing(ctx, *opened.device, *sector0, kind.gemdos_swapped);
+    return EXIT_DONE;
+}
+
+// The browser's 311/312 and message boxes on the command line: each
+// message on stderr as "CAPTION: TEXT".
+class AddReport final : public AddObserver {
+public:
+    explicit AddReport(const CommandContext& ctx) : ctx_(ctx) {}
+    void message(const Error& error) override { ctx_.err << error.describe() << "\n"; }
+
+private:
+    const CommandContext& ctx_;
+};
+
+std::int64_t system_now() {
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()).time_since_epoch().count();
+}
+
+// Opens DEVICE read and write, chooses the row and walks into the folder.
+std::optional<int> open_folder_of(CommandContext& ctx, GemdosSession& session, const RowPath& where) {
+    if (auto failed = open_gemdos(ctx, ctx.args.positionals[0], OpenMode::ReadWrite, session)) return failed;
+    if (auto failed = choose_row(ctx, session, where.row)) return failed;
+    auto found = walk_to(session, where.path);
+    if (!found) return ctx.fail(found.error());
+    if (*found) {
+        auto entered = open_folder(session, **found);
+        if (!entered) return ctx.fail(entered.error());
+        if (!*entered) return ctx.fail(Error{"Not a folder.", where.path, MessageIcon::Error, ""});
+    }
+    return std::nullopt;
+}
+
+std::optional<int> confirm_put(CommandContext& ctx, const std::string& caption) {
+    std::string problem;
+    auto device = resolve_device(ctx.args.positionals[0], ctx.env.drives, problem);
+    if (!device) return ctx.usage_error(problem);
+    return confirm_drive_write(ctx, *device, caption, "Are you sure?");
+}
+
+int put_command(CommandContext& ctx) {
+    auto where = parse_row_path(ctx, ctx.args.positionals[1]);
+    if (!where) return EXIT_USAGE;
+    if (auto status = confirm_put(ctx, "Add files")) return *status;
+    DeviceState state;
+    GemdosSession session(state);
+    if (auto failed = open_folder_of(ctx, session, *where)) return *failed;
+    const std::vector<std::string> files(ctx.args.positionals.begin() + 2, ctx.args.positionals.end());
+    // The caption of the messages: the one file, or the folder of several.
+    std::string selection = files.front();
+    if (files.size() > 1) {
+        const std::size_t slash = selection.find_last_of("/\\");
+        selection = slash == std::string::npos ? "." : selection.substr(0, slash);
+    }
+    AddFilesOptions options;
+    options.use_file_time = !ctx.args.has("--current-time");
+    options.now = system_now;
+    AddReport report(ctx);
+    const AddFilesOutcome out = add_files(*session.volume, session.directory, files, selection, options, report);
+    ctx.out << out.added << (out.added == 1 ? " file" : " files") << " added.\n";
+    ctx.out << session.volume->free_space_line() << "\n";
+    return out.added == static_cast<int>(files.size()) && !out.fats_failed ? EXIT_DONE : EXIT_FAILED;
+}
+
+int mkdir_command(CommandContext& ctx) {
+    const std::string& argument = ctx.args.positionals[1];
+    const std::size_t slash = argument.rfind('/');
+    const std::size_t colon = argument.find(':');
+    if (colon == std::string::npos || slash == std::string::npos || slash < colon)
+        return ctx.usage_error("'" + argument + "' is no ROW:FOLDER/NAME");
+    auto where = parse_row_path(ctx, argument.substr(0, slash));
+    if (!where) return EXIT_USAGE;
+    // The edit box of the window takes capitals only.
+    std::string name = argument.substr(slash + 1);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (auto status = confirm_put(ctx, "New folder")) return *status;
+    DeviceState state;
+    GemdosSession session(state);
+    if (auto failed = open_folder_of(ctx, session, *where)) return *failed;
+    AddReport report(ctx);
+    auto made = new_folder(*session.volume, session.directory, name, system_now(), report);
+    if (!made) return ctx.fail(made.error());
+    ctx.out << session.volume->free_space_line() << "\n";
+    return EXIT_DONE;
+}
+
+int image_command(CommandContext& ctx) {
+    const auto row = parse_number(ctx.args.positionals[1], 1000);
+    if (!row || *row == 0) return ctx.usage_error("ROW counts the lines of 'atari parts' from 1");
+    const std::string& target_path = ctx.args.positionals[2];
+    if (auto refusal = refuse_drive_as_target(target_path)) return ctx.fail(*refusal);
+    DeviceState state;
+    GemdosSession session(state);
+    if (auto failed = open_gemdos(ctx, ctx.args.positionals[0], OpenMode::Read, session)) return *failed;
+    if (*row > session.partitions.size())
+        return ctx.fail(Error{"No partition " + std::to_string(*row) + " (the disk lists " +
+                                  std::to_string(session.partitions.size()) + ").",
+                              "Partitions", MessageIcon::Warning, {}});
+    const ListedPartition& part = session.partitions[*row - 1];
+    if (same_file(target_path, state.device_path))
+        return ctx.fail(atari_texts::save_file_failed(target_path + " is the device itself"));
+    // The span the window hands back to the main window.
+    ctx.out << "Sectors from start: " << part.part_start << "\nSector count: " << part.part_size << "\n";
+    auto target = open_device(target_path, OpenMode::Create);
+    if (!target) return ctx.fail(atari_texts::file_open_failed(reason_of(target.error())));
+    ProgressBar bar = make_progress(ctx);
+    const PartitionImageOutcome out = copy_partition_to_image(*session.device, part.part_start, part.part_size,
+                                                              ctx.args.has("--swap"), **target, bar);
+    bar.finish();
+    ctx.out << out.copied << " sectors copied into " << target_path << ".\n";
+    if (out.failure) return ctx.fail(*out.failure);
+    if (out.stopped) {
+        ctx.err << "Stopped.\n";
+        return EXIT_STOPPED;
+    }
+    return EXIT_DONE;
+}
+
+const OptionSpec SEEK_OPTIONS[] = {{"--json", "", "print one JSON document"}};
+const OptionSpec WRITE_OPTIONS[] = {{"--yes", "", "do not ask before writing to a drive"},
+                                    {"--force", "", "write to a drive that holds a mounted volume"}};
+
+const OptionSpec PUT_OPTIONS[] = {{"--current-time", "", "entries get the current time, not the files' own"},
+                                  {"--yes", "", "do not ask before writing to a drive"},
+                                  {"--force", "", "write to a drive that holds a mounted volume"}};
+const OptionSpec IMAGE_OPTIONS[] = {{"--swap", "", "exchange the two bytes of every word (\"SWAP L/H\")"}};
+
+const Command COMMANDS[] = {
+    {"put", put_command, "\"Add files\": PC files into a folder of a partition", "DEVICE ROW:FOLDER FILE...", 3,
+     100000, PUT_OPTIONS},
+    {"mkdir", mkdir_command, "\"New folder\": a folder in a folder of a partition", "DEVICE ROW:FOLDER/NAME", 2, 2,
+     WRITE_OPTIONS},
+    {"seek", seek_command, "\"Seek P\": search the whole Device for FAT16 partitions", "DEVICE", 1, 1, SEEK_OPTIONS},
+    {"write-pt", write_pt_command,
+     "\"Seek P\" then \"Write PT\": a new Atari root sector from the partitions found, the old sector 0 saved "
+     "to BACKUP first",
+     "DEVICE BACKUP", 2, 2, WRITE_OPTIONS},
+    {"restore-pt", restore_pt_command, "\"PT from file\": sector 0 restored from a partition table file",
+     "DEVICE FILE", 2, 2, WRITE_OPTIONS},
+    {"image", image_command, "a partition copied into an image file, as a click on \"Partitions:\" does",
+     "DEVICE ROW TARGET", 3, 3, IMAGE_OPTIONS},
+};
+
+}  // namespace
+
+std::span<const Command> atari_write_commands() { return COMMANDS; }
 
 }  // namespace retrodisk::cli

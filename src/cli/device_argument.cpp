@@ -97,15 +97,9 @@ Result<std::unique_ptr<BlockDevice>> open_argument(const DeviceArgument& device,
     return open_device(device.path, mode);
 }
 
-std::uint32_t sectors_of_length(std::uint64_t length) {
-    const std::uint64_t sectors = length / PHYSICAL_SECTOR;
-    return sectors > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(sectors);
-}
+std::uint64_t sectors_of_length(std::uint64_t length) { return length / PHYSICAL_SECTOR; }
 
-std::uint32_t drive_sector_count(const DeviceArgument& device, BlockDevice& opened) {
-    // Detection keeps 32 bits, which wrap for a disk of 2 TiB and more; the
-    // engine counts in 32 bits too, so such a disk is taken up to its limit.
-    if (device.info && device.info->full_sectors > UINT32_MAX) return UINT32_MAX;
+std::uint64_t drive_sector_count(const DeviceArgument& device, BlockDevice& opened) {
     if (device.info && device.info->sectors != 0) return device.info->sectors;
     auto size = opened.size();
     return size ? sectors_of_length(*size) : 0;

@@ -38,12 +38,11 @@ std::optional<DeviceArgument> resolve_device(const std::string& argument, DriveA
 // Errors are the opener's own; callers put the system's texts on them.
 Result<std::unique_ptr<BlockDevice>> open_argument(const DeviceArgument& device, DriveAccess& drives, OpenMode mode);
 
-// The size of a drive in 512-byte sectors: detection's, else the device's
-// own (at most 2^32 - 1).
-std::uint32_t drive_sector_count(const DeviceArgument& device, BlockDevice& opened);
+// The size of a drive in 512-byte sectors: detection's, else the device's own.
+std::uint64_t drive_sector_count(const DeviceArgument& device, BlockDevice& opened);
 
-// The sectors of a file: its length / 512, at most 2^32 - 1.
-std::uint32_t sectors_of_length(std::uint64_t length);
+// The whole sectors of a file: its length / 512.
+std::uint64_t sectors_of_length(std::uint64_t length);
 
 
 // A target file of read, create, convert and swap must not be a drive: an

@@ -9,10 +9,7 @@ namespace retrodisk::cli {
 namespace {
 
 // 512-byte blocks that hold `bytes`, a last partial block included.
-std::uint32_t blocks_of(std::uint64_t bytes) {
-    const std::uint64_t blocks = (bytes + PHYSICAL_SECTOR - 1) / PHYSICAL_SECTOR;
-    return blocks > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(blocks);
-}
+std::uint64_t blocks_of(std::uint64_t bytes) { return bytes / PHYSICAL_SECTOR + (bytes % PHYSICAL_SECTOR != 0); }
 
 // The checks every new image file passes before it is created.
 std::optional<Error> refuse_target(const std::string& source, const std::string& target) {
@@ -62,9 +59,8 @@ int create_command(CommandContext& ctx) {
     std::optional<Geometry> chs;
     if (!format_option(ctx, format) || !chs_option(ctx, chs)) return EXIT_USAGE;
     if (!chs) return ctx.usage_error("--chs C,H,S is needed: the size of the new image");
-    const std::uint64_t sectors = static_cast<std::uint64_t>(chs->cylinders) * static_cast<std::uint64_t>(chs->heads) *
-                                  static_cast<std::uint64_t>(chs->sectors_per_track);
-    if (sectors > UINT32_MAX) return ctx.usage_error("--chs gives more than 4294967295 sectors");
+    if (chs_sector_count(chs->sectors_per_track, chs->heads, chs->cylinders) > UINT32_MAX)
+        return ctx.usage_error("--chs gives more than 4294967295 sectors");
     const ImageFormat chosen = format.value_or(RAW);
     if (chosen != RAW && !header_geometry_fits(ctx, *chs)) return EXIT_USAGE;
     const std::string& target_path = ctx.args.positionals[0];
@@ -80,7 +76,7 @@ int convert_command(CommandContext& ctx) {
     std::optional<ImageFormat> format;
     std::optional<std::uint64_t> count;
     std::optional<Geometry> chs;
-    if (!format_option(ctx, format) || !number_option(ctx, "--count", UINT32_MAX, count) || !chs_option(ctx, chs))
+    if (!format_option(ctx, format) || !number_option(ctx, "--count", UINT64_MAX, count) || !chs_option(ctx, chs))
         return EXIT_USAGE;
     const std::string& source_path = ctx.args.positionals[0];
     const std::string& target_path = ctx.args.positionals[1];
@@ -94,7 +90,7 @@ int convert_command(CommandContext& ctx) {
         source_format == RAW ? 0 : read_hdf_info(source->first, source->length).data_offset;
     const Geometry geometry = chs.value_or(raw_image_geometry(source->length));
     const std::uint64_t data_bytes = source->length > data_offset ? source->length - data_offset : 0;
-    const std::uint32_t blocks = count ? static_cast<std::uint32_t>(*count) : blocks_of(data_bytes);
+    const std::uint64_t blocks = count ? *count : blocks_of(data_bytes);
 
     return into_new_image(
         ctx, target_path,
@@ -106,7 +102,7 @@ int convert_command(CommandContext& ctx) {
 
 int swap_command(CommandContext& ctx) {
     std::optional<std::uint64_t> start, count;
-    if (!number_option(ctx, "--start", UINT32_MAX, start) || !number_option(ctx, "--count", UINT32_MAX, count))
+    if (!number_option(ctx, "--start", INT64_MAX, start) || !number_option(ctx, "--count", UINT64_MAX, count))
         return EXIT_USAGE;
     const std::string& source_path = ctx.args.positionals[0];
     const std::string& target_path = ctx.args.positionals[1];
@@ -114,9 +110,10 @@ int swap_command(CommandContext& ctx) {
 
     auto source = open_source(source_path);
     if (!source) return ctx.fail(source.error());
-    const std::uint64_t from = start.value_or(0) * PHYSICAL_SECTOR;
-    const std::uint32_t blocks =
-        count ? static_cast<std::uint32_t>(*count) : blocks_of(source->length > from ? source->length - from : 0);
+    const std::uint64_t first = start.value_or(0);
+    const std::uint64_t left =
+        first <= source->length / PHYSICAL_SECTOR ? source->length - first * PHYSICAL_SECTOR : 0;
+    const std::uint64_t blocks = count ? *count : blocks_of(left);
 
     return into_new_image(
         ctx, target_path,

@@ -10,11 +10,12 @@ namespace {
 
 struct DeviceInfo {
     std::string selected;     // "Drive 1 selected", "File selected"
-    std::string selected_is;  // the product, or the tail of the image path
+    std::string selected_is;  // the product, or the tail of the image path (as the window shows it)
+    std::string selected_path;  // the product, or the whole path, for a terminal
     ImageFormat format = RAW;
     std::uint32_t data_offset = 0;
     Recognition recognition;
-    std::uint32_t sector_count = 0;
+    std::uint64_t sector_count = 0;
     Geometry geometry;
 };
 
@@ -42,7 +43,7 @@ int print_info(const CommandContext& ctx, const DeviceArgument& device, const De
     }
     const std::string& text = info.recognition.text;
     ctx.out << info.selected << "\n"
-            << "Selected is: " << info.selected_is << "\n"
+            << "Selected is: " << info.selected_path << "\n"
             << "Recognised: " << (text.empty() ? std::string("(nothing recognised)") : text) << "\n"
             << "Content kind: " << content_kind_name(info.recognition.content_kind) << "\n"
             << "GemDos swapped: " << (info.recognition.gemdos_swapped ? "yes" : "no") << "\n"
@@ -61,6 +62,7 @@ int drive_info(CommandContext& ctx, const DeviceArgument& device, std::optional<
     DeviceInfo info;
     info.selected = device.info ? "Drive " + std::to_string(device.info->number) + " selected" : "Drive selected";
     info.selected_is = device.info && !device.info->product.empty() ? device.info->product : device.path;
+    info.selected_path = info.selected_is;
     info.sector_count = drive_sector_count(device, drive);
     // A sector 0 that cannot be read recognises nothing, as in the window.
     std::vector<std::uint8_t> sector0(PHYSICAL_SECTOR, 0);
@@ -92,6 +94,7 @@ int image_info(CommandContext& ctx, const DeviceArgument& device, std::optional<
     DeviceInfo info;
     info.selected = "File selected";
     info.selected_is = path_tail(device.path);
+    info.selected_path = device.path;
     info.data_offset = probe->data_offset;
     info.recognition = probe->recognition;
     info.sector_count = probe->sector_count;

@@ -1,24 +1,15 @@
 // What the imaging commands share: the system's messages and the way an
 // outcome becomes output and an exit status.
 #include "cli/commands.h"
+#include "disk/disk_texts.h"
 
 namespace retrodisk::cli {
 
-Error access_denied(const std::string& reason) {
-    return Error{"Access to drive denied", "Admin ?", MessageIcon::Error, reason};
-}
-Error save_file_failed(const std::string& reason) {
-    return Error{"Save file failed.", "Error", MessageIcon::Warning, reason};
-}
-Error write_failed(const std::string& reason) {
-    return Error{"Write to drive failed.", "Error", MessageIcon::Warning, reason};
-}
-Error file_open_failed(const std::string& reason) {
-    return Error{"File open failed.", "Error", MessageIcon::Warning, reason};
-}
-Error file_open_error(const std::string& reason) {
-    return Error{"File open error", "???", MessageIcon::Error, reason};
-}
+Error access_denied(const std::string& reason) { return disk_texts::access_denied(reason); }
+Error save_file_failed(const std::string& reason) { return disk_texts::save_file_failed(reason); }
+Error write_failed(const std::string& reason) { return disk_texts::write_to_drive_failed(reason); }
+Error file_open_failed(const std::string& reason) { return disk_texts::file_open_failed(reason); }
+Error file_open_error(const std::string& reason) { return disk_texts::file_open_error(reason); }
 
 ProgressBar make_progress(const CommandContext& ctx) {
     return ProgressBar(ctx.err, ctx.env.progress_bar, ctx.env.stop_requested);

@@ -10,8 +10,8 @@ int read_command(CommandContext& ctx) {
     std::optional<ImageFormat> format;
     std::optional<std::uint64_t> start, count;
     std::optional<Geometry> chs;
-    if (!format_option(ctx, format) || !number_option(ctx, "--start", UINT32_MAX, start) ||
-        !number_option(ctx, "--count", UINT32_MAX, count) || !chs_option(ctx, chs))
+    if (!format_option(ctx, format) || !number_option(ctx, "--start", INT64_MAX, start) ||
+        !number_option(ctx, "--count", UINT64_MAX, count) || !chs_option(ctx, chs))
         return EXIT_USAGE;
     const std::string& target_path = ctx.args.positionals[1];
     std::string problem;
@@ -27,7 +27,7 @@ int read_command(CommandContext& ctx) {
         return ctx.fail({source->drive ? access_denied(reason) : file_open_failed(reason), save_file_failed("")});
     }
     BlockDevice& device = **opened;
-    std::uint32_t sectors = 0;
+    std::uint64_t sectors = 0;
     if (source->drive) {
         sectors = drive_sector_count(*source, device);
     } else {
@@ -47,8 +47,7 @@ int read_command(CommandContext& ctx) {
     request.swap_lh = ctx.args.has("--swap");
     request.start_sector = static_cast<std::int64_t>(start.value_or(0));
     const std::uint64_t first = start.value_or(0);
-    request.sector_count = count ? static_cast<std::uint32_t>(*count)
-                                 : (first < sectors ? sectors - static_cast<std::uint32_t>(first) : 0);
+    request.sector_count = count ? *count : (first < sectors ? sectors - first : 0);
     request.geometry = chs.value_or(recognition.geometry.value_or(default_geometry(sectors)));
     if (chs && request.format != RAW && !header_geometry_fits(ctx, *chs)) return EXIT_USAGE;
 

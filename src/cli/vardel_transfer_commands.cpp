@@ -1,8 +1,153 @@
-// retrodisk vardel get, put. None yet.
+// retrodisk vardel get, put: "Save sel." and "PC > Var." on the command
+// line, through the same export and import as the browser's buttons.
+#include <algorithm>
+#include <cctype>
+
 #include "cli/command_groups.h"
+#include "cli/vardel_device_open.h"
+#include "vardel/vardel_texts.h"
+#include "zx/zx_export.h"
+#include "zx/zx_import.h"
 
 namespace retrodisk::cli {
 
-std::span<const Command> vardel_transfer_commands() { return {}; }
+namespace {
+
+// The selection of the browser holds this many files.
+constexpr std::size_t MOST_PICKS = 32;
+
+// NAME in a CAT: the stored name without its padding spaces, exactly, else
+// ignoring case when that finds one file only (as vardel erase finds it).
+std::optional<std::uint32_t> find_named(const Cat& cat, const std::string& name) {
+    const auto files = cat.files();
+    auto trimmed = [](const VardelName& n) {
+        std::string t = name_text(n);
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        return t;
+    };
+    auto lower = [](std::string t) {
+        std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return t;
+    };
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (trimmed(files[i].name) == name) return static_cast<std::uint32_t>(i);
+    std::optional<std::uint32_t> found;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (lower(trimmed(files[i].name)) != lower(name)) continue;
+        if (found) return std::nullopt;
+        found = static_cast<std::uint32_t>(i);
+    }
+    return found;
+}
+
+int get_command(CommandContext& ctx) {
+    struct Named {
+        int vardel;
+        std::string name;
+    };
+    std::vector<Named> named;
+    for (std::size_t i = 1; i < ctx.args.positionals.size(); ++i) {
+        const std::string& arg = ctx.args.positionals[i];
+        const std::size_t colon = arg.find(':');
+        if (colon == std::string::npos || colon + 1 >= arg.size())
+            return ctx.usage_error("files are named LETTER:NAME, not '" + arg + "'");
+        const auto index = vardel_letter_argument(ctx, arg.substr(0, colon));
+        if (!index) return EXIT_USAGE;
+        named.push_back({*index, arg.substr(colon + 1)});
+    }
+    if (named.size() > MOST_PICKS)
+        return ctx.usage_error("at most " + std::to_string(MOST_PICKS) + " files at a time, as the selection holds");
+
+    int status = EXIT_DONE;
+    auto disk = open_vardel_device(ctx, ctx.args.positionals[0], false, status);
+    if (!disk) return status;
+
+    zx::ExportRequest request;
+    request.bin = ctx.args.has("--bin");
+    if (const std::string* folder = ctx.args.value("-C")) request.folder = *folder;
+    for (const Named& n : named) {
+        auto cat = disk->volume->read_cat(n.vardel);
+        if (!cat) return ctx.fail(cat.error());
+        const auto entry = find_named(*cat, n.name);
+        if (!entry)
+            return ctx.fail(Error{"No such file.", std::string(1, vardel_letter(n.vardel)) + ":" + n.name,
+                                  MessageIcon::Warning, ""});
+        request.files.push_back({n.vardel, *entry});
+    }
+    const zx::ExportReport report = zx::export_files(*disk->volume, request);
+    for (const std::string& file : report.written) ctx.err << "wrote " << file << "\n";
+    if (report.error) return ctx.fail(*report.error);
+    ctx.out << report.summary() << "\n";
+    return EXIT_DONE;
+}
+
+// Prints what the browser's list and message boxes show.
+class ConsoleImportListener final : public zx::ImportListener {
+public:
+    explicit ConsoleImportListener(CommandContext& ctx) : ctx_(ctx) {}
+    void stored(int vardel, const zx::CatName& name) override {
+        std::string text = zx::name_text(name);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        ctx_.out << vardel_letter(vardel) << ":" << text << "\n";
+    }
+    void refused(const Error& error) override { ctx_.err << error.describe() << "\n"; }
+
+private:
+    CommandContext& ctx_;
+};
+
+// The first two characters of a prefix option, as the edit box gives them.
+std::string prefix_option(const CommandContext& ctx, std::string_view name, const char* fallback) {
+    const std::string* value = ctx.args.value(name);
+    return value ? value->substr(0, 2) : fallback;
+}
+
+int put_command(CommandContext& ctx) {
+    int status = EXIT_DONE;
+    auto disk = open_vardel_device(ctx, ctx.args.positionals[0], true, status);
+    if (!disk) return status;
+    if (disk->argument.drive) {
+        if (auto refusal = refuse_drive_for_writing(ctx, disk->argument)) return ctx.fail(*refusal);
+    }
+    // The prefixes and counters live for this one command.
+    zx::ImportNaming naming;
+    naming.headerless_prefix = prefix_option(ctx, "--hl", "hl");
+    naming.rename_prefix = prefix_option(ctx, "--re", "re");
+    const std::vector<std::string> files(ctx.args.positionals.begin() + 1, ctx.args.positionals.end());
+    ConsoleImportListener listener(ctx);
+    Cat cat;
+    const zx::ImportReport report = zx::import_files(*disk->volume, files, naming, listener, cat);
+    if (auto flushed = disk->device->flush(); !flushed) return ctx.fail(vardel_texts::write_failed(flushed.error()));
+    if (report.skipped != 0)
+        ctx.err << report.skipped << (report.skipped == 1 ? " file" : " files")
+                << " of no ZX Spectrum kind skipped (the last letter of the name tells the kind)\n";
+    return report.refusals == 0 ? EXIT_DONE : EXIT_FAILED;
+}
+
+const OptionSpec GET_OPTIONS[] = {
+    VARDEL_FORMAT_OPTION,
+    VARDEL_CHS_OPTION,
+    {"--bin", "", "every file as a raw binary (.bin), as with Save bin. ticked"},
+    {"-C", "DIR", "the folder to write into (default: the current folder)"},
+};
+const OptionSpec PUT_OPTIONS[] = {
+    VARDEL_FORMAT_OPTION,
+    VARDEL_CHS_OPTION,
+    {"--hl", "XX", "prefix of headerless tape blocks (default hl; the first two characters count)"},
+    {"--re", "XX", "prefix of new names on a name clash (default re)"},
+    {"--force", "", "write to a drive that holds a mounted volume"},
+};
+
+}  // namespace
+
+std::span<const Command> vardel_transfer_commands() {
+    static const Command table[] = {
+        {"get", get_command, "save files as .tap, .z80 or .bin PC files (Save sel.)",
+         "DEVICE LETTER:NAME... [--bin] [-C DIR]", 2, 1 + MOST_PICKS, GET_OPTIONS},
+        {"put", put_command, "add .scr, .sna, .z80, .tap and raw binary files to the Vardels (PC > Var.)",
+         "DEVICE FILE... [--hl XX] [--re XX]", 2, 100000, PUT_OPTIONS},
+    };
+    return table;
+}
 
 }  // namespace retrodisk::cli

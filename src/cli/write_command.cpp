@@ -1,65 +1,27 @@
 // retrodisk write: "Write to sel'd", an image file onto a drive or onto an
 // image file addressed as raw sectors from its byte 0.
-#include <algorithm>
-#include <cctype>
-#include <istream>
-
 #include "cli/commands.h"
 #include "cli/device_argument.h"
+#include "cli/write_checks.h"
+#include "disk/disk_texts.h"
+#include "disk/drive_list.h"
 #include "disk/hdf.h"
 
 namespace retrodisk::cli {
-namespace {
-
-// Above this many sectors a physical drive is taken for a PC disk.
-constexpr std::uint32_t PC_DISK_SECTORS = 4000000;
-
-enum class Answer { Yes, No, Stopped };
-
-// The window's OK/Cancel box with Cancel as the default: only "y" or "yes" goes on.
-Answer ask(const CommandContext& ctx, const std::string& caption, const std::string& question) {
-    ctx.err << caption << ": " << question << " [y/N] " << std::flush;
-    std::string line;
-    const bool got = static_cast<bool>(std::getline(ctx.env.answers, line));
-    if (!got) ctx.err << "\n";
-    if (ctx.env.stop_requested && ctx.env.stop_requested()) return Answer::Stopped;
-    std::transform(line.begin(), line.end(), line.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
-    return got && (line == "y" || line == "yes") ? Answer::Yes : Answer::No;
-}
-
-// The checks before anything is written to a drive; an Error refuses.
-std::optional<Error> refuse_drive(const CommandContext& ctx, const DeviceArgument& device) {
-    const std::string caption = "Write to drive " + device.caption_name();
-    const DriveInfo* drive = device.info ? &*device.info : device.holder ? &*device.holder : nullptr;
-    if (!drive)
-        return Error{"This drive is not in the drive list, so what it holds cannot be checked; nothing is "
-                     "written to it. Name it as drive:N from 'retrodisk drives'.",
-                     caption, MessageIcon::Error, ""};
-    if (drive->system)
-        return Error{"This drive holds the running system; nothing is ever written to it.", caption,
-                     MessageIcon::Error, ""};
-    if (drive->mounted && !ctx.args.has("--force"))
-        return Error{"This drive holds a mounted volume; unmount it first, or add --force.", caption,
-                     MessageIcon::Error, ""};
-    return std::nullopt;
-}
-
-}  // namespace
 
 int write_command(CommandContext& ctx) {
     std::optional<ImageFormat> format;
     std::optional<std::uint64_t> start, count;
-    if (!format_option(ctx, format) || !number_option(ctx, "--start", UINT32_MAX, start) ||
-        !number_option(ctx, "--count", UINT32_MAX, count))
+    if (!format_option(ctx, format) || !number_option(ctx, "--start", INT64_MAX, start) ||
+        !number_option(ctx, "--count", UINT64_MAX, count))
         return EXIT_USAGE;
     const std::string& source_path = ctx.args.positionals[0];
     std::string problem;
     auto device = resolve_device(ctx.args.positionals[1], ctx.env.drives, problem);
     if (!device) return ctx.usage_error(problem);
     if (device->drive) {
-        if (auto refusal = refuse_drive(ctx, *device)) return ctx.fail(*refusal);
+        const std::string caption = disk_texts::write_to_drive_caption(device->caption_name());
+        if (auto refusal = refuse_drive(ctx, *device, caption)) return ctx.fail(*refusal);
     } else if (same_file(source_path, device->path)) {
         return ctx.fail(write_failed(source_path + " is the device itself"));
     }
@@ -75,8 +37,9 @@ int write_command(CommandContext& ctx) {
 
     if (device->drive && !ctx.args.has("--yes")) {
         const DriveInfo& drive = device->info ? *device->info : *device->holder;
-        Answer answer = ask(ctx, "Write to drive " + device->caption_name(), "Are you sure?");
-        if (answer == Answer::Yes && drive.sectors > PC_DISK_SECTORS) answer = ask(ctx, "Warning!", "Probably PC disk!");
+        Answer answer = ask(ctx, disk_texts::write_to_drive_caption(device->caption_name()), disk_texts::ARE_YOU_SURE);
+        if (answer == Answer::Yes && probably_pc_disk(drive.sectors))
+            answer = ask(ctx, disk_texts::CAPTION_WARNING, disk_texts::PROBABLY_PC_DISK);
         if (answer == Answer::Stopped) {
             ctx.err << "Stopped; nothing was written.\n";
             return EXIT_STOPPED;
@@ -99,7 +62,7 @@ int write_command(CommandContext& ctx) {
     request.swap_lh = ctx.args.has("--swap");
     request.to_drive = device->drive;
     request.start_sector = static_cast<std::int64_t>(start.value_or(0));
-    request.sector_count = count ? static_cast<std::uint32_t>(*count) : UINT32_MAX;
+    request.sector_count = count.value_or(UINT64_MAX);
 
     ProgressBar progress = make_progress(ctx);
     ImagingOutcome outcome = write_from_image(source, target, request, progress);

@@ -4,15 +4,16 @@
 #include <cstring>
 #include <string>
 
+#include "disk/disk_texts.h"
+
 namespace retrodisk {
 
 Result<void> read_exact(BlockDevice& device, std::uint64_t offset, MutableBytes into) {
     auto got = device.read_at(offset, into);
     if (!got) return got.error();
     if (*got != into.size())
-        return Error{"Read failed.", "Error", MessageIcon::Error,
-                     "only " + std::to_string(*got) + " of " + std::to_string(into.size()) + " bytes at offset " +
-                         std::to_string(offset)};
+        return disk_texts::read_failed("only " + std::to_string(*got) + " of " + std::to_string(into.size()) +
+                                       " bytes at offset " + std::to_string(offset));
     return {};
 }
 
@@ -20,15 +21,25 @@ Result<void> write_all(BlockDevice& device, std::uint64_t offset, Bytes from) {
     auto put = device.write_at(offset, from);
     if (!put) return put.error();
     if (*put != from.size())
-        return Error{"Write failed.", "Error", MessageIcon::Error,
-                     "only " + std::to_string(*put) + " of " + std::to_string(from.size()) + " bytes at offset " +
-                         std::to_string(offset)};
+        return disk_texts::write_failed_plain("only " + std::to_string(*put) + " of " + std::to_string(from.size()) +
+                                              " bytes at offset " + std::to_string(offset));
     return {};
+}
+
+Result<std::size_t> ZeroDevice::read_at(std::uint64_t offset, MutableBytes into) {
+    if (offset >= size_) return std::size_t{0};
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), size_ - offset));
+    std::memset(into.data(), 0, n);
+    return n;
+}
+
+Result<std::size_t> ZeroDevice::write_at(std::uint64_t, Bytes) {
+    return disk_texts::write_failed_plain("a run of zeros takes no data");
 }
 
 Result<std::size_t> MemoryDevice::read_at(std::uint64_t offset, MutableBytes into) {
     if (bad_to_ > bad_from_ && offset < bad_to_ && offset + into.size() > bad_from_)
-        return Error{"Read failed.", "Error", MessageIcon::Error, "bad sector at offset " + std::to_string(offset)};
+        return disk_texts::read_failed("bad sector at offset " + std::to_string(offset));
     if (offset >= data_.size()) return std::size_t{0};
     const std::size_t n = std::min<std::uint64_t>(into.size(), data_.size() - offset);
     std::memcpy(into.data(), data_.data() + offset, n);

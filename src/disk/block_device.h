@@ -59,4 +59,17 @@ private:
     std::uint64_t bad_from_ = 0, bad_to_ = 0;
 };
 
+// A read-only run of zero bytes of a given length: the source of a new,
+// empty image.
+class ZeroDevice final : public BlockDevice {
+public:
+    explicit ZeroDevice(std::uint64_t size) : size_(size) {}
+    Result<std::size_t> read_at(std::uint64_t offset, MutableBytes into) override;
+    Result<std::size_t> write_at(std::uint64_t offset, Bytes from) override;
+    Result<std::uint64_t> size() override { return size_; }
+
+private:
+    std::uint64_t size_;
+};
+
 }  // namespace retrodisk

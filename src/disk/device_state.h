@@ -42,18 +42,26 @@ struct DeviceState {
     std::int32_t cylinders = 1;
     std::int32_t sectors_per_track = 32;
     std::int64_t start_sector = 0;
-    std::uint32_t sector_count = 1;
+    std::uint64_t sector_count = 1;
+    // The sizes as the list box shows them: 32 bits, saturated at 2^32 - 1
+    // for larger drives (whose true size is in drive_full_sectors).
     std::array<std::uint32_t, DRIVE_COUNT> drive_sectors{};
+    std::array<std::uint64_t, DRIVE_COUNT> drive_full_sectors{};
     std::array<DriveProduct, DRIVE_COUNT> drive_product{};
     bool span_chosen = false;
     std::int64_t span_start = 0;
-    std::uint32_t span_count = 0;
+    std::uint64_t span_count = 0;
     bool geometry_guessed = false;
 
     bool is_drive() const { return device_number >= 0 && device_number < DRIVE_COUNT; }
     bool is_image_file() const { return device_number == DEVICE_IMAGE_FILE; }
     bool is_none() const { return !is_drive() && !is_image_file(); }
 };
+
+// A count kept in a 32-bit field: the largest value when it does not fit.
+constexpr std::uint32_t saturate_32(std::uint64_t count) {
+    return count > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(count);
+}
 
 const char* image_format_name(ImageFormat format);    // "raw", "hdf", "hdf256"
 const char* content_kind_name(ContentKind kind);      // "CONTENT_GEMDOS", ...

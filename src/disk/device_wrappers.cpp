@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "disk/disk_texts.h"
+
 namespace retrodisk {
 namespace {
 
@@ -10,8 +12,9 @@ namespace {
 // size, so a large request needs no large scratch buffer.
 constexpr std::size_t PIECE = 128 * 1024;
 
-Error misaligned(const char* what) {
-    return Error{"Write failed.", "Error", MessageIcon::Error, std::string(what) + " needs an even offset and length"};
+Error misaligned_read() { return disk_texts::read_failed("a byte-swapped read needs an even offset and length"); }
+Error misaligned_write() {
+    return disk_texts::write_failed_plain("a byte-swapped write needs an even offset and length");
 }
 
 }  // namespace
@@ -73,14 +76,14 @@ Result<std::uint64_t> HalvedDevice::size() {
 }
 
 Result<std::size_t> WordSwapDevice::read_at(std::uint64_t offset, MutableBytes into) {
-    if (offset % 2 != 0 || into.size() % 2 != 0) return misaligned("a byte-swapped read");
+    if (offset % 2 != 0 || into.size() % 2 != 0) return misaligned_read();
     auto got = inner_.read_at(offset, into);
     if (got) swap_words(into.first(*got));
     return got;
 }
 
 Result<std::size_t> WordSwapDevice::write_at(std::uint64_t offset, Bytes from) {
-    if (offset % 2 != 0 || from.size() % 2 != 0) return misaligned("a byte-swapped write");
+    if (offset % 2 != 0 || from.size() % 2 != 0) return misaligned_write();
     std::vector<std::uint8_t> piece(std::min(from.size(), PIECE));
     std::size_t moved = 0;
     while (moved < from.size()) {

@@ -12,15 +12,20 @@ namespace retrodisk {
 struct DriveInfo {
     int number = 0;
     std::string path;          // what the system opens: "\\.\PhysicalDrive1", "/dev/sdb"
-    std::uint32_t sectors = 0; // size in 512-byte sectors (32 bits, wraps), 0 when none found
+    std::uint64_t sectors = 0; // size in 512-byte sectors, 0 when none found
     bool removable = false;
     std::string product;       // at most 30 characters, empty when none
     bool system = false;       // holds the running system (Windows folder, "/")
     bool mounted = false;      // holds a mounted volume
-    std::uint64_t full_sectors = 0;  // the size in 512-byte sectors, not wrapped
 };
 
 constexpr std::size_t DRIVE_LINE_CHARS = 60;
+
+// Above this many sectors a physical drive is taken for a PC disk: writing
+// onto it, a tool dialog on it and initialising it ask "Probably PC disk!"
+// first. The one limit for every such question.
+constexpr std::uint64_t PC_DISK_SECTORS = 4000000;
+constexpr bool probably_pc_disk(std::uint64_t drive_sectors) { return drive_sectors > PC_DISK_SECTORS; }
 
 // "1: Removable, 3987456 sectors = 1947 MB", or "1:  - - - -" with no size.
 std::string drive_list_line(const DriveInfo& drive);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace retrodisk {
 namespace {
@@ -39,9 +38,9 @@ HdfHeader make_hdf_header(bool half_sectors, std::int32_t cylinders, std::int32_
                           std::int32_t sectors_per_track) {
     HdfHeader h = hdf_header_template();
     h[HDF_OFFSET_FLAGS] = half_sectors ? HDF_FLAG_HALF_SECTORS : 0;
-    put_le16(h, HDF_OFFSET_CYLINDERS, static_cast<std::uint16_t>(cylinders));
-    h[HDF_OFFSET_HEADS] = static_cast<std::uint8_t>(heads);
-    h[HDF_OFFSET_SECTORS] = static_cast<std::uint8_t>(sectors_per_track);
+    put_le16(h, HDF_OFFSET_CYLINDERS, static_cast<std::uint16_t>(std::clamp(cylinders, 0, 0xFFFF)));
+    h[HDF_OFFSET_HEADS] = static_cast<std::uint8_t>(std::clamp(heads, 0, 0xFF));
+    h[HDF_OFFSET_SECTORS] = static_cast<std::uint8_t>(std::clamp(sectors_per_track, 0, 0xFF));
     return h;
 }
 
@@ -58,9 +57,7 @@ HdfInfo read_hdf_info(Bytes first_bytes, std::uint64_t file_length) {
     if (info.signature && stated >= HDF_HEADER_SIZE) info.data_offset = stated;
     const std::uint64_t unit = info.flags == HDF_FLAG_HALF_SECTORS ? 256 : 512;
     const std::uint64_t data = file_length > info.data_offset ? file_length - info.data_offset : 0;
-    // A file of 2^32 sectors and more counts as many as 32 bits hold.
-    info.sector_count = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(data / unit, std::numeric_limits<std::uint32_t>::max()));
+    info.sector_count = data / unit;
     return info;
 }
 

@@ -45,8 +45,10 @@ using HdfHeader = std::array<std::uint8_t, HDF_HEADER_SIZE>;
 // The fixed header image, 980 cylinders, 8 heads, 32 sectors, flags 0.
 const HdfHeader& hdf_header_template();
 
-// The header for a geometry: the template with flags, the two bytes of the
-// cylinder word, the low byte of heads and of sectors per track patched.
+// The header for a geometry: the template with flags, the cylinder word and
+// the low bytes of heads and of sectors per track patched. A value that does
+// not fit its field is stored as the field's largest (65535 cylinders, 255
+// heads or sectors), never as its low bits; negative values as 0.
 HdfHeader make_hdf_header(bool half_sectors, std::int32_t cylinders, std::int32_t heads,
                           std::int32_t sectors_per_track);
 
@@ -56,7 +58,7 @@ struct HdfInfo {
     std::int32_t sectors_per_track = 0;
     std::uint8_t flags = 0;
     std::uint32_t data_offset = HDF_HEADER_SIZE;
-    std::uint32_t sector_count = 0;
+    std::uint64_t sector_count = 0;
     bool signature = false;  // starts with "RS-IDE"
 };
 
@@ -65,7 +67,7 @@ struct HdfInfo {
 // length. The data offset is 128, or a foreign header's own offset field
 // when the file starts "RS-IDE" and that field is 128 or more. The sector
 // count uses 256-byte sectors when flags is 1, else 512, counted from the
-// data offset (0 for a file shorter than its header, at most 2^32 - 1).
+// data offset (0 for a file shorter than its header).
 HdfInfo read_hdf_info(Bytes first_bytes, std::uint64_t file_length);
 
 // The format "auto" picks for an image file: HDF for the signature with

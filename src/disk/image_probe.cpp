@@ -34,10 +34,8 @@ Result<ImageProbe> probe_image(BlockDevice& file, ImageFormat chosen) {
 
     ImageProbe probe;
     if (chosen == RAW) {
-        const std::uint64_t sectors = *length / PHYSICAL_SECTOR;
-        probe.sector_count =
-            static_cast<std::uint32_t>(std::min<std::uint64_t>(sectors, std::numeric_limits<std::uint32_t>::max()));
-        probe.geometry = raw_image_geometry(std::uint64_t{probe.sector_count} * PHYSICAL_SECTOR);
+        probe.sector_count = *length / PHYSICAL_SECTOR;
+        probe.geometry = raw_image_geometry(*length);
     } else {
         const HdfInfo info = read_hdf_info(*first, *length);
         probe.data_offset = info.data_offset;

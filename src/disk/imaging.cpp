@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "disk/disk_texts.h"
 #include "disk/imaging_steps.h"
 
 namespace retrodisk {
@@ -90,13 +91,9 @@ std::string shortfall(const Result<std::size_t>& moved, std::size_t wanted, std:
            std::to_string(offset);
 }
 
-Error save_failed(std::string detail) {
-    return Error{"Save file failed.", "Error", MessageIcon::Warning, std::move(detail)};
-}
+Error save_failed(std::string detail) { return disk_texts::save_file_failed(std::move(detail)); }
 
-Error write_failed(std::string detail) {
-    return Error{"Write to drive failed.", "Error", MessageIcon::Warning, std::move(detail)};
-}
+Error write_failed(std::string detail) { return disk_texts::write_to_drive_failed(std::move(detail)); }
 
 }  // namespace imaging_steps
 }  // namespace retrodisk

@@ -26,10 +26,10 @@ constexpr std::uint64_t BYTE_COUNT_LIMIT = 4294967286ull;
 
 // What one imaging operation did.
 struct ImagingOutcome {
-    std::uint32_t done = 0;          // sectors (or blocks) done
+    std::uint64_t done = 0;          // sectors (or blocks) done
     std::uint64_t bytes = 0;         // data bytes written to the target
     std::uint64_t header_bytes = 0;  // HDF header written before them
-    std::uint32_t unreadable = 0;    // sectors the source failed to deliver, written as zeros
+    std::uint64_t unreadable = 0;    // sectors the source failed to deliver, written as zeros
     bool stopped = false;            // the poll asked to stop
     std::optional<Error> failure;    // a write the target refused, or a read that failed for good
     bool target_refused = false;     // the target took less than it was given
@@ -41,7 +41,7 @@ struct ReadRequest {
     ImageFormat format = RAW;   // of the target file
     bool swap_lh = false;       // no effect with HDF256
     std::int64_t start_sector = 0;
-    std::uint32_t sector_count = 0;
+    std::uint64_t sector_count = 0;
     Geometry geometry;          // for the HDF header
 };
 
@@ -58,7 +58,7 @@ struct WriteRequest {
     ImageFormat format = RAW;   // of the source file
     bool swap_lh = false;
     std::int64_t start_sector = 0;
-    std::uint32_t sector_count = 0;  // at most this many sectors
+    std::uint64_t sector_count = 0;  // at most this many sectors
     bool to_drive = true;            // picks the status text: drive or image Device
 };
 
@@ -73,7 +73,7 @@ ImagingOutcome write_from_image(BlockDevice& source, BlockDevice& device, const 
 // Reads the written span back and compares it with the source; the error
 // names the first sector that differs.
 Result<void> verify_written(BlockDevice& source, BlockDevice& device, const WriteRequest& request,
-                            std::uint32_t sectors_written, Observer& observer);
+                            std::uint64_t sectors_written, Observer& observer);
 
 // "Create img.": header for HDF/HDF256, then sectors_per_track x heads x
 // cylinders zero sectors (256 bytes each for HDF256). Not stoppable.
@@ -83,13 +83,13 @@ ImagingOutcome create_image(BlockDevice& target, ImageFormat format, const Geome
 // HDF/HDF256 -> RAW (the source from its data offset), in 512-byte blocks,
 // sector_count blocks at most, stopping at the end of the source.
 ImagingOutcome convert_image(BlockDevice& source, BlockDevice& target, ImageFormat source_format,
-                             std::uint32_t source_data_offset, const Geometry& geometry, std::uint32_t sector_count,
+                             std::uint64_t source_data_offset, const Geometry& geometry, std::uint64_t sector_count,
                              Observer& observer);
 
 // "Swap L-H": 512-byte blocks from start_sector x 512 of the source, each
 // with its words byte-swapped, at most sector_count, stopping at the end.
 ImagingOutcome swap_image(BlockDevice& source, BlockDevice& target, std::int64_t start_sector,
-                          std::uint32_t sector_count, Observer& observer);
+                          std::uint64_t sector_count, Observer& observer);
 
 // Status texts while the operations run.
 extern const char* const STATUS_READING;           // "Reading from drive... Right click to abort"
@@ -111,7 +111,7 @@ std::string swap_result_line(const ImagingOutcome& o);
 struct ImageProbe {
     std::uint32_t data_offset = 0;  // 0 for RAW, else the HDF data offset
     Geometry geometry;
-    std::uint32_t sector_count = 0;
+    std::uint64_t sector_count = 0;
     Recognition recognition;
 };
 

@@ -10,6 +10,8 @@
 
 namespace retrodisk::imaging_steps {
 
+constexpr std::uint32_t HALF_SECTOR = PHYSICAL_SECTOR / 2;
+
 // Chunked loops poll before the 5th, 9th, 13th ... chunk: after every four
 // chunks done since the last poll.
 class ChunkPoll {
@@ -42,7 +44,7 @@ std::string shortfall(const Result<std::size_t>& moved, std::size_t wanted, std:
 inline std::size_t moved_bytes(const Result<std::size_t>& moved) { return moved ? *moved : 0; }
 inline bool complete(const Result<std::size_t>& moved, std::size_t wanted) { return moved && *moved == wanted; }
 
-// The system's own failure texts of the operations.
+// The system's own failure texts of the operations (disk_texts.h).
 Error save_failed(std::string detail);   // "Save file failed." (reading into a file)
 Error write_failed(std::string detail);  // "Write to drive failed." (writing onto a Device)
 

@@ -1,7 +1,9 @@
 #include "disk/sector_access.h"
 
+#include <cstdint>
 #include <string>
 
+#include "disk/disk_texts.h"
 #include "disk/width_pins.h"
 
 namespace retrodisk {
@@ -14,10 +16,26 @@ LogicalLayout logical_layout(bool is_drive, ImageFormat format, std::uint64_t fi
     return layout;
 }
 
-Result<void> SectorView::check(std::uint32_t n, std::size_t bytes) const {
-    if (static_cast<std::uint64_t>(n) * sector_size_ != bytes)
-        return Error{"Read failed.", "Error", MessageIcon::Error,
-                     "a buffer of " + std::to_string(bytes) + " bytes for " + std::to_string(n) + " sectors"};
+ComposedDevice::ComposedDevice(BlockDevice& device, const LogicalLayout& layout) : top_(&device) {
+    if (layout.data_offset != 0) {
+        offset_ = std::make_unique<OffsetDevice>(*top_, layout.data_offset);
+        top_ = offset_.get();
+    }
+    if (layout.swapped) {
+        swap_ = std::make_unique<WordSwapDevice>(*top_);
+        top_ = swap_.get();
+    }
+    if (layout.halved) {
+        halved_ = std::make_unique<HalvedDevice>(*top_);
+        top_ = halved_.get();
+    }
+}
+
+Result<void> SectorView::check(std::uint64_t n, std::size_t bytes) const {
+    // Compared by division: n * sector_size could overflow for a huge n.
+    if (bytes % sector_size_ != 0 || bytes / sector_size_ != n)
+        return disk_texts::read_failed("a buffer of " + std::to_string(bytes) + " bytes for " + std::to_string(n) +
+                                       " sectors");
     return {};
 }
 
@@ -25,13 +43,15 @@ LogicalLayout logical_layout(const DeviceState& state) {
     return logical_layout(state.is_drive(), state.image_format, state.data_offset);
 }
 
-Result<void> SectorView::read(std::uint64_t s, std::uint32_t n, MutableBytes into) {
+Result<void> SectorView::read(std::uint64_t s, std::uint64_t n, MutableBytes into) {
     if (auto ok = check(n, into.size()); !ok) return ok;
+    if (s > UINT64_MAX / sector_size_) return disk_texts::read_failed("sector " + std::to_string(s) + " lies beyond any device");
     return read_exact(device_, s * sector_size_, into);
 }
 
-Result<void> SectorView::write(std::uint64_t s, std::uint32_t n, Bytes from) {
+Result<void> SectorView::write(std::uint64_t s, std::uint64_t n, Bytes from) {
     if (auto ok = check(n, from.size()); !ok) return ok;
+    if (s > UINT64_MAX / sector_size_) return disk_texts::write_failed_plain("sector " + std::to_string(s) + " lies beyond any device");
     return write_all(device_, s * sector_size_, from);
 }
 
@@ -42,13 +62,17 @@ Result<std::uint64_t> SectorView::count() {
 }
 
 LogicalSectors::LogicalSectors(BlockDevice& device, const LogicalLayout& layout)
-    : layout_(layout),
-      offset_(layout.data_offset ? std::make_unique<OffsetDevice>(device, layout.data_offset) : nullptr),
-      halved_(layout.halved ? std::make_unique<HalvedDevice>(offset_ ? *offset_ : device) : nullptr),
-      view_(halved_ ? *halved_ : offset_ ? *offset_ : device, layout.sector_size) {}
+    : layout_(layout), composed_(device, layout), view_(composed_, layout.sector_size) {}
+
+namespace {
+LogicalLayout raw_layout(bool swapped) {
+    LogicalLayout layout;
+    layout.swapped = swapped;
+    return layout;
+}
+}  // namespace
 
 RawSectors::RawSectors(BlockDevice& device, bool swapped)
-    : swap_(swapped ? std::make_unique<WordSwapDevice>(device) : nullptr),
-      view_(swap_ ? *swap_ : device, 512) {}
+    : composed_(device, raw_layout(swapped)), view_(composed_, PHYSICAL_SECTOR) {}
 
 }  // namespace retrodisk

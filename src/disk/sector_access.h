@@ -12,6 +12,11 @@
 //   file,   RAW         sector s at s*512
 //   file,   HDF         sector s at data_offset + s*512
 //   file,   HDF 256     sector s at data_offset + s*256 (packed)
+//
+// Every operation reaches sectors through one composed device built here:
+// the window from the data offset (a header, a span's first byte), then
+// the word swap, then the halving. Each layer is left out when its setting
+// is off; none drops another.
 #pragma once
 
 #include <memory>
@@ -24,8 +29,9 @@ namespace retrodisk {
 
 struct LogicalLayout {
     std::uint32_t sector_size = 512;
-    std::uint64_t data_offset = 0;
-    bool halved = false;
+    std::uint64_t data_offset = 0;  // where sector 0 starts on the Device
+    bool halved = false;            // 256 useful bytes per 512-byte sector
+    bool swapped = false;           // bytes 2i and 2i+1 trade places
 };
 
 // The layout fixed when a tool opens the Device: sector size by format; the
@@ -36,35 +42,55 @@ LogicalLayout logical_layout(bool is_drive, ImageFormat format, std::uint64_t fi
 // The same for the selected Device.
 LogicalLayout logical_layout(const DeviceState& state);
 
+// The composed device of a layout over `device`: offset, swap and halving
+// stacked in that order, each only when the layout asks for it. It owns its
+// layers, not `device`.
+class ComposedDevice final : public BlockDevice {
+public:
+    ComposedDevice(BlockDevice& device, const LogicalLayout& layout);
+    Result<std::size_t> read_at(std::uint64_t offset, MutableBytes into) override { return top_->read_at(offset, into); }
+    Result<std::size_t> write_at(std::uint64_t offset, Bytes from) override { return top_->write_at(offset, from); }
+    Result<std::uint64_t> size() override { return top_->size(); }
+    Result<void> flush() override { return top_->flush(); }
+
+private:
+    std::unique_ptr<BlockDevice> offset_, swap_, halved_;
+    BlockDevice* top_;
+};
+
 // Whole sectors of a fixed size over a BlockDevice.
 class SectorView {
 public:
     SectorView(BlockDevice& device, std::uint32_t sector_size) : device_(device), sector_size_(sector_size) {}
     std::uint32_t sector_size() const { return sector_size_; }
     // Reads n sectors from s into `into` (n * sector_size bytes); a short read fails.
-    Result<void> read(std::uint64_t s, std::uint32_t n, MutableBytes into);
-    Result<void> write(std::uint64_t s, std::uint32_t n, Bytes from);
-    // Whole sectors the device holds.
+    Result<void> read(std::uint64_t s, std::uint64_t n, MutableBytes into);
+    Result<void> write(std::uint64_t s, std::uint64_t n, Bytes from);
+    // Whole sectors the device holds, in 64 bits.
     Result<std::uint64_t> count();
     BlockDevice& device() { return device_; }
 
 private:
-    Result<void> check(std::uint32_t n, std::size_t bytes) const;
+    Result<void> check(std::uint64_t n, std::size_t bytes) const;
     BlockDevice& device_;
     std::uint32_t sector_size_;
 };
 
-// The logical sectors of a Device: the wrapper stack and the view on top.
+// The logical sectors of a Device: the composed device and the view on top.
 class LogicalSectors {
 public:
     LogicalSectors(BlockDevice& device, const LogicalLayout& layout);
+    // The entry point for the selected Device: its layout from `state`.
+    LogicalSectors(BlockDevice& device, const DeviceState& state) : LogicalSectors(device, logical_layout(state)) {}
+    LogicalSectors(const LogicalSectors&) = delete;
+    LogicalSectors& operator=(const LogicalSectors&) = delete;
     SectorView& sectors() { return view_; }
+    BlockDevice& device() { return composed_; }
     const LogicalLayout& layout() const { return layout_; }
 
 private:
     LogicalLayout layout_;
-    std::unique_ptr<BlockDevice> offset_;
-    std::unique_ptr<BlockDevice> halved_;
+    ComposedDevice composed_;
     SectorView view_;
 };
 
@@ -72,10 +98,12 @@ private:
 class RawSectors {
 public:
     RawSectors(BlockDevice& device, bool swapped);
+    RawSectors(const RawSectors&) = delete;
+    RawSectors& operator=(const RawSectors&) = delete;
     SectorView& sectors() { return view_; }
 
 private:
-    std::unique_ptr<BlockDevice> swap_;
+    ComposedDevice composed_;
     SectorView view_;
 };
 

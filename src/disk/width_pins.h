@@ -4,8 +4,8 @@
 // 32 bits wide, and it cannot be run on the machines that test it. What
 // would wrap there is pinned here instead, so the 32-bit build fails to
 // compile rather than wrap at 2 or 4 GiB: byte offsets and device sizes,
-// sector numbers and the byte counts of the imaging results are 64-bit
-// wherever they cross the seam. Transfer lengths stay std::size_t: they are
+// sector numbers and counts and the byte counts of the imaging results are
+// 64-bit wherever they cross the seam. Transfer lengths stay std::size_t: they are
 // the size of a buffer in memory.
 #pragma once
 
@@ -15,6 +15,7 @@
 #include "disk/block_device.h"
 #include "disk/device_state.h"
 #include "disk/device_wrappers.h"
+#include "disk/hdf.h"
 #include "disk/imaging.h"
 #include "disk/sector_access.h"
 
@@ -47,6 +48,15 @@ static_assert(std::is_same_v<decltype(std::declval<SectorView&>().count()), Resu
 // The span of the main window and the handback of the tool dialogs.
 static_assert(std::is_same_v<decltype(DeviceState::start_sector), std::int64_t>);
 static_assert(std::is_same_v<decltype(DeviceState::span_start), std::int64_t>);
+
+// Sector counts of images and spans: a file or drive of 2^32 sectors and
+// more is counted whole.
+static_assert(std::is_same_v<decltype(DeviceState::sector_count), std::uint64_t>);
+static_assert(std::is_same_v<decltype(DeviceState::span_count), std::uint64_t>);
+static_assert(std::is_same_v<decltype(HdfInfo::sector_count), std::uint64_t>);
+static_assert(std::is_same_v<decltype(ImageProbe::sector_count), std::uint64_t>);
+static_assert(std::is_same_v<decltype(ReadRequest::sector_count), std::uint64_t>);
+static_assert(std::is_same_v<decltype(WriteRequest::sector_count), std::uint64_t>);
 
 // Byte counts of the imaging results (a 4 GiB read counts 2^32 bytes and more).
 static_assert(std::is_same_v<decltype(ImagingOutcome::bytes), std::uint64_t>);

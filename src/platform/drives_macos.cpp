@@ -57,8 +57,7 @@ public:
             std::uint64_t blocks = 0;
             std::uint32_t block_size = 0;
             if (::ioctl(fd, DKIOCGETBLOCKCOUNT, &blocks) == 0 && ::ioctl(fd, DKIOCGETBLOCKSIZE, &block_size) == 0) {
-                d.full_sectors = blocks * block_size / PHYSICAL_SECTOR;
-                d.sectors = static_cast<std::uint32_t>(d.full_sectors);
+                d.sectors = blocks * block_size / PHYSICAL_SECTOR;
             }
             ::close(fd);
         }

@@ -178,13 +178,11 @@ public:
         d.path = drive_path(n);
         const QuietErrors quiet;
         if (const auto answer = ask_driver(n)) {
-            d.full_sectors = answer->bytes / PHYSICAL_SECTOR;
-            d.sectors = static_cast<std::uint32_t>(d.full_sectors);
+            d.sectors = answer->bytes / PHYSICAL_SECTOR;
             d.removable = answer->removable;
             d.product = answer->product;
         } else if (auto device = open_device(d.path, OpenMode::Read)) {
             d.sectors = atari_chain_size(**device);
-            d.full_sectors = d.sectors;
         }
         const auto number = static_cast<DWORD>(n);
         d.system = system_disks().count(number) > 0;

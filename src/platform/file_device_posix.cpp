@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
+#include <vector>
 
 #include "platform/file_device.h"
 
@@ -24,12 +26,25 @@ Error system_error(const std::string& what, int err) {
 
 class PosixDevice final : public BlockDevice {
 public:
-    PosixDevice(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    // `block`: the transfer unit the device insists on (a macOS raw disk
+    // takes whole blocks only), 1 for anything that takes any request.
+    PosixDevice(int fd, std::string path, std::uint32_t block, bool readable)
+        : fd_(fd), path_(std::move(path)), block_(block), readable_(readable) {}
     ~PosixDevice() override { ::close(fd_); }
     PosixDevice(const PosixDevice&) = delete;
     PosixDevice& operator=(const PosixDevice&) = delete;
 
     Result<std::size_t> read_at(std::uint64_t offset, MutableBytes into) override {
+        if (!aligned(offset, into.size())) return read_widened(offset, into);
+        return read_plain(offset, into);
+    }
+
+    Result<std::size_t> write_at(std::uint64_t offset, Bytes from) override {
+        if (!aligned(offset, from.size())) return write_widened(offset, from);
+        return write_plain(offset, from);
+    }
+
+    Result<std::size_t> read_plain(std::uint64_t offset, MutableBytes into) {
         std::size_t moved = 0;
         while (moved < into.size()) {
             const ssize_t n = ::pread(fd_, into.data() + moved, into.size() - moved,
@@ -44,7 +59,7 @@ public:
         return moved;
     }
 
-    Result<std::size_t> write_at(std::uint64_t offset, Bytes from) override {
+    Result<std::size_t> write_plain(std::uint64_t offset, Bytes from) {
         std::size_t moved = 0;
         while (moved < from.size()) {
             const ssize_t n = ::pwrite(fd_, from.data() + moved, from.size() - moved,
@@ -93,6 +108,40 @@ public:
     }
 
 private:
+    bool aligned(std::uint64_t offset, std::size_t size) const {
+        return block_ <= 1 || (offset % block_ == 0 && size % block_ == 0);
+    }
+
+    // Whole blocks around the request, through one buffer.
+    Result<std::size_t> read_widened(std::uint64_t offset, MutableBytes into) {
+        const std::uint64_t first = offset / block_ * block_;
+        const std::uint64_t end = (offset + into.size() + block_ - 1) / block_ * block_;
+        std::vector<std::uint8_t> buf(static_cast<std::size_t>(end - first));
+        auto got = read_plain(first, buf);
+        if (!got) return got;
+        const auto skip = static_cast<std::size_t>(offset - first);
+        const std::size_t useful = *got > skip ? std::min(*got - skip, into.size()) : 0;
+        std::copy_n(buf.begin() + static_cast<std::ptrdiff_t>(skip), useful, into.begin());
+        return useful;
+    }
+
+    Result<std::size_t> write_widened(std::uint64_t offset, Bytes from) {
+        if (!readable_)
+            return Error{"Write failed.", "Error", MessageIcon::Error,
+                         path_ + " takes whole blocks of " + std::to_string(block_) +
+                             " bytes only, and was not opened for reading"};
+        const std::uint64_t first = offset / block_ * block_;
+        const std::uint64_t end = (offset + from.size() + block_ - 1) / block_ * block_;
+        std::vector<std::uint8_t> buf(static_cast<std::size_t>(end - first));
+        auto got = read_plain(first, buf);
+        if (!got) return got;
+        const auto skip = static_cast<std::size_t>(offset - first);
+        std::copy(from.begin(), from.end(), buf.begin() + static_cast<std::ptrdiff_t>(skip));
+        auto put = write_plain(first, buf);
+        if (!put) return put;
+        return *put > skip ? std::min(*put - skip, from.size()) : std::size_t{0};
+    }
+
     Error failure(const char* op, std::uint64_t offset) const {
         const int err = errno;
         return Error{std::string(op) == "read" ? "Read failed." : "Write failed.", "Error", MessageIcon::Error,
@@ -100,7 +149,25 @@ private:
     }
     int fd_;
     std::string path_;
+    std::uint32_t block_;
+    bool readable_;
 };
+
+// The transfer unit of an opened device: a macOS raw disk (/dev/rdiskN, a
+// character device) takes whole blocks only; everything else any request.
+std::uint32_t transfer_unit(int fd, const struct stat& st) {
+#if defined(__APPLE__)
+    if (S_ISCHR(st.st_mode)) {
+        std::uint32_t block = 0;
+        if (::ioctl(fd, DKIOCGETBLOCKSIZE, &block) == 0 && block > 1) return block;
+        return 512;
+    }
+#else
+    (void)fd;
+    (void)st;
+#endif
+    return 1;
+}
 
 }  // namespace
 
@@ -110,7 +177,8 @@ Result<std::unique_ptr<BlockDevice>> open_device(const std::string& path, OpenMo
     int flags = O_CLOEXEC;
     switch (mode) {
         case OpenMode::Read: flags |= O_RDONLY; break;
-        case OpenMode::Write: flags |= O_WRONLY; break;
+        // A drive written in part of a block reads that block first.
+        case OpenMode::Write: flags |= is_drive_path(path) ? O_RDWR : O_WRONLY; break;
         case OpenMode::ReadWrite: flags |= O_RDWR; break;
         case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     }
@@ -121,7 +189,8 @@ Result<std::unique_ptr<BlockDevice>> open_device(const std::string& path, OpenMo
         ::close(fd);
         return system_error(path, EISDIR);
     }
-    return std::unique_ptr<BlockDevice>(std::make_unique<PosixDevice>(fd, path));
+    const bool readable = (flags & O_ACCMODE) != O_WRONLY;
+    return std::unique_ptr<BlockDevice>(std::make_unique<PosixDevice>(fd, path, transfer_unit(fd, st), readable));
 }
 
 }  // namespace retrodisk

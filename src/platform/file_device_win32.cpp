@@ -20,7 +20,8 @@ Error system_error(const std::string& what, DWORD code) {
 
 class Win32Device final : public BlockDevice {
 public:
-    Win32Device(HANDLE handle, std::string path, bool drive) : handle_(handle), path_(std::move(path)), drive_(drive) {}
+    Win32Device(HANDLE handle, std::string path, bool drive)
+        : handle_(handle), path_(std::move(path)), drive_(drive), sector_(drive ? drive_sector_size(handle) : 512) {}
     ~Win32Device() override { CloseHandle(handle_); }
     Win32Device(const Win32Device&) = delete;
     Win32Device& operator=(const Win32Device&) = delete;
@@ -58,7 +59,20 @@ public:
     }
 
 private:
-    static bool aligned(std::uint64_t offset, std::size_t size) { return offset % 512 == 0 && size % 512 == 0; }
+    // The drive's own sector size (4096 on a 4Kn disk), 512 when the driver
+    // does not say.
+    static std::uint32_t drive_sector_size(HANDLE handle) {
+        DISK_GEOMETRY_EX geometry{};
+        DWORD got = 0;
+        if (DeviceIoControl(handle, IOCTL_DISK_GET_DRIVE_GEOMETRY_EX, nullptr, 0, &geometry, sizeof geometry, &got,
+                            nullptr)) {
+            const DWORD size = geometry.Geometry.BytesPerSector;
+            if (size >= 512 && size <= 65536 && (size & (size - 1)) == 0) return size;
+        }
+        return 512;
+    }
+
+    bool aligned(std::uint64_t offset, std::size_t size) const { return offset % sector_ == 0 && size % sector_ == 0; }
 
     Result<std::size_t> transfer(std::uint64_t offset, std::uint8_t* data, std::size_t size, bool write) {
         std::size_t moved = 0;
@@ -86,8 +100,8 @@ private:
 
     // A drive takes whole sectors only: widen the request to sectors.
     Result<std::size_t> read_unaligned(std::uint64_t offset, MutableBytes into) {
-        const std::uint64_t first = offset / 512 * 512;
-        const std::uint64_t end = (offset + into.size() + 511) / 512 * 512;
+        const std::uint64_t first = offset / sector_ * sector_;
+        const std::uint64_t end = (offset + into.size() + sector_ - 1) / sector_ * sector_;
         std::vector<std::uint8_t> buf(static_cast<std::size_t>(end - first));
         auto got = transfer(first, buf.data(), buf.size(), false);
         if (!got) return got;
@@ -97,9 +111,11 @@ private:
         return useful;
     }
 
+    // Read first, then write the whole sectors back: the handle of a drive
+    // opened for writing can read too.
     Result<std::size_t> write_unaligned(std::uint64_t offset, Bytes from) {
-        const std::uint64_t first = offset / 512 * 512;
-        const std::uint64_t end = (offset + from.size() + 511) / 512 * 512;
+        const std::uint64_t first = offset / sector_ * sector_;
+        const std::uint64_t end = (offset + from.size() + sector_ - 1) / sector_ * sector_;
         std::vector<std::uint8_t> buf(static_cast<std::size_t>(end - first));
         auto got = transfer(first, buf.data(), buf.size(), false);
         if (!got) return got;
@@ -113,6 +129,7 @@ private:
     HANDLE handle_;
     std::string path_;
     bool drive_;
+    std::uint32_t sector_;
 };
 
 }  // namespace
@@ -131,6 +148,8 @@ Result<std::unique_ptr<BlockDevice>> open_device(const std::string& path, OpenMo
     }
     const bool drive = is_drive_path(path);
     if (drive && mode == OpenMode::Read) share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    // A drive written in part of a sector reads that sector first.
+    if (drive && mode == OpenMode::Write) access = GENERIC_READ | GENERIC_WRITE;
     const std::wstring wide = widen(path);
     HANDLE h = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < SHARING_RETRIES; ++attempt) {

@@ -266,8 +266,7 @@ std::vector<DriveInfo> scan_sysfs_drives(const fs::path& sys_root, const fs::pat
         DriveInfo d;
         d.number = static_cast<int>(drives.size());
         d.path = "/dev/" + name;
-        d.full_sectors = read_number(folder / "size");  // always in 512-byte units
-        d.sectors = static_cast<std::uint32_t>(d.full_sectors);
+        d.sectors = read_number(folder / "size");  // always in 512-byte units
         d.removable = read_attribute(folder / "removable") == "1";
         std::string model = read_attribute(folder / "device" / "model");
         if (model.empty()) model = read_attribute(folder / "device" / "name");  // SD and MMC cards

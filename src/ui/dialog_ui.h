@@ -41,6 +41,8 @@ struct FileDialogRequest {
     bool hide_read_only = false;
     bool multi_select = false;
     std::string title;  // empty: the system's own
+    std::string initial_folder;  // empty: the system's choice
+    std::string initial_name;    // the file name field's text at the start
 };
 
 enum class Cursor { Arrow, Wait };
@@ -52,12 +54,25 @@ class DialogController {
 public:
     virtual ~DialogController() = default;
     virtual void on_init(DialogUi& ui) = 0;
+
+    // The one way a command reaches a controller, from either UI. One
+    // command runs at a time: a command that arrives while another of this
+    // controller runs (a click that a long operation's poll dispatched) goes
+    // to on_command_while_busy instead of starting a second operation.
+    void command(DialogUi& ui, int id, int notification);
+    bool busy() const { return running_ > 0; }
+
     // `notification` is the command's notification code (LBN_SELCHANGE = 1
     // for a list box selection change, 0 for a click or a menu command).
     virtual void on_command(DialogUi& ui, int id, int notification) = 0;
+    // A command that came while another ran; it is not started.
+    virtual void on_command_while_busy(DialogUi& /*ui*/, int /*id*/, int /*notification*/) {}
     // A right mouse button press on the window (not during a poll); the
     // tool dialogs use it.
     virtual void on_right_click(DialogUi& /*ui*/) {}
+
+private:
+    int running_ = 0;
 };
 
 constexpr int NOTIFY_SELCHANGE = 1;

@@ -5,9 +5,10 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
+
 #include "platform/text_win32.h"
 #include "ui/file_dialog_text.h"
-#include "resource_ids.h"
 
 namespace retrodisk::ui {
 
@@ -102,19 +103,11 @@ INT_PTR handle_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
     if (!binding) return FALSE;
 
     switch (message) {
-        case WM_COMMAND: {
-            // A command that arrives while another of this window runs (a
-            // click dispatched by the right-click poll, an edit's change
-            // notice) is not started: one operation at a time.
-            if (binding->commands_running > 0) return TRUE;
-            ++binding->commands_running;
-            struct Leave {
-                int& depth;
-                ~Leave() { --depth; }
-            } leave{binding->commands_running};
-            binding->controller.on_command(binding->ui, LOWORD(wparam), HIWORD(wparam));
+        case WM_COMMAND:
+            // The controller's own guard keeps one command at a time, as it
+            // does under the in-memory UI.
+            binding->controller.command(binding->ui, LOWORD(wparam), HIWORD(wparam));
             return TRUE;
-        }
         case WM_RBUTTONDOWN:
             binding->controller.on_right_click(binding->ui);
             return TRUE;
@@ -137,7 +130,8 @@ INT_PTR handle_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
 
 }  // namespace
 
-Win32Shared::Win32Shared(HINSTANCE instance, HBRUSH grey_brush) : instance_(instance), grey_brush_(grey_brush) {
+Win32Shared::Win32Shared(HINSTANCE instance, HBRUSH grey_brush, std::set<int> grey_templates)
+    : instance_(instance), grey_brush_(grey_brush), grey_templates_(std::move(grey_templates)) {
     const DWORD length = GetCurrentDirectoryW(0, nullptr);
     if (length > 0) {
         std::wstring folder(length, L'\0');
@@ -155,10 +149,6 @@ HBITMAP Win32Shared::picture(int bitmap) {
         LoadImageW(instance_, MAKEINTRESOURCEW(bitmap), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
     if (loaded) pictures_.emplace(bitmap, loaded);
     return loaded;
-}
-
-bool has_grey_background(int template_id) {
-    return template_id == DIALOG_VARDEL_INIT || template_id == DIALOG_GEMDOS_BROWSER;
 }
 
 Win32DialogUi::Win32DialogUi(Win32Shared& shared, bool grey) : shared_(shared), grey_(grey) {}
@@ -276,6 +266,9 @@ std::vector<std::string> Win32DialogUi::file_dialog(const FileDialogRequest& ask
     const std::wstring extension = widen(ask.default_extension);
     const std::wstring title = widen(ask.title);
     std::wstring buffer(FILE_DIALOG_BUFFER, L'\0');
+    const std::wstring initial_name = widen(ask.initial_name);
+    const std::wstring initial_folder = widen(ask.initial_folder);
+    initial_name.copy(buffer.data(), std::min(initial_name.size(), buffer.size() - 1));
 
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof(dialog);
@@ -287,6 +280,7 @@ std::vector<std::string> Win32DialogUi::file_dialog(const FileDialogRequest& ask
     dialog.nMaxFile = static_cast<DWORD>(buffer.size() - 1);
     dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
     dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    dialog.lpstrInitialDir = initial_folder.empty() ? nullptr : initial_folder.c_str();
     dialog.Flags = file_dialog_flags(ask);
 
     const BOOL chosen = ask.save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
@@ -361,7 +355,7 @@ void Win32DialogUi::shell_open(const std::string& target) {
 }
 
 int Win32DialogUi::run_modal(int template_id, DialogController& controller) {
-    DialogBinding binding(shared_, controller, has_grey_background(template_id));
+    DialogBinding binding(shared_, controller, shared_.grey(template_id));
     const INT_PTR code = DialogBoxParamW(shared_.instance(), MAKEINTRESOURCEW(template_id), window_,
                                          dialog_procedure, reinterpret_cast<LPARAM>(&binding));
     return static_cast<int>(code);

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,12 +26,14 @@ namespace retrodisk::ui {
 // folder the program was started in.
 class Win32Shared {
 public:
-    Win32Shared(HINSTANCE instance, HBRUSH grey_brush);
+    // `grey_templates`: the dialog templates painted with the grey brush.
+    Win32Shared(HINSTANCE instance, HBRUSH grey_brush, std::set<int> grey_templates = {});
     Win32Shared(const Win32Shared&) = delete;
     Win32Shared& operator=(const Win32Shared&) = delete;
 
     HINSTANCE instance() const { return instance_; }
     HBRUSH grey_brush() const { return grey_brush_; }
+    bool grey(int template_id) const { return grey_templates_.count(template_id) != 0; }
     // Bitmap resource `bitmap`, loaded on first use; null if there is none.
     HBITMAP picture(int bitmap);
     // The working folder at start-up, with a trailing backslash.
@@ -39,12 +42,10 @@ public:
 private:
     HINSTANCE instance_;
     HBRUSH grey_brush_;
+    std::set<int> grey_templates_;
     std::map<int, HBITMAP> pictures_;
     std::wstring start_folder_;
 };
-
-// Windows painted grey: the main window and dialogs 201 and 301.
-bool has_grey_background(int template_id);
 
 class Win32DialogUi final : public DialogUi {
 public:
@@ -121,8 +122,6 @@ struct DialogBinding {
     // What WM_INITDIALOG answers: TRUE lets the system focus the first
     // control; the main window answers FALSE.
     BOOL init_result = TRUE;
-    // Commands of this window being handled right now.
-    int commands_running = 0;
 };
 
 // Creates a modeless dialog from template `template_name`, owned by nobody.

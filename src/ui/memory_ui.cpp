@@ -178,18 +178,20 @@ bool MemoryUi::poll_right_click() {
 
 int MemoryUi::run_modal(int template_id, DialogController& controller) {
     modal_templates.push_back(template_id);
-    modal_dialogs.push_back(std::make_unique<MemoryUi>(std::set<int>{}));
+    const auto sorted = modal_sorted_lists.find(template_id);
+    modal_dialogs.push_back(
+        std::make_unique<MemoryUi>(sorted == modal_sorted_lists.end() ? std::set<int>{} : sorted->second));
     MemoryUi& dialog = *modal_dialogs.back();
     controller.on_init(dialog);
     if (dialog.ended_with) return *dialog.ended_with;
     if (play_modal) return play_modal(template_id, controller, dialog);
-    controller.on_command(dialog, COMMAND_CANCEL, 0);
+    controller.command(dialog, COMMAND_CANCEL, 0);
     return dialog.ended_with.value_or(COMMAND_CANCEL);
 }
 
 void MemoryUi::choose_line(DialogController& controller, int id, int index) {
     list_select(id, index);
-    controller.on_command(*this, id, NOTIFY_SELCHANGE);
+    controller.command(*this, id, NOTIFY_SELCHANGE);
 }
 
 int MemoryUi::find_line(int id, std::string_view prefix) {

@@ -20,8 +20,8 @@ namespace retrodisk::ui {
 class MemoryUi final : public DialogUi {
 public:
     // Lists given here keep their lines sorted, as a list box with the
-    // sorted style does; the main window's drive list (1009) by default.
-    explicit MemoryUi(std::set<int> sorted_lists = {1009});
+    // sorted style does; the caller names them, as the template would.
+    explicit MemoryUi(std::set<int> sorted_lists = {});
 
     // --- DialogUi ---
     void set_text(int id, std::string_view text) override;
@@ -69,8 +69,9 @@ public:
     // --- Playing the user ---
     // Types `text` into an edit field (replacing what it held).
     void type(int id, std::string_view text) { set_text(id, text); }
-    // Clicks control `id`: the controller gets its command.
-    void click(DialogController& controller, int id) { controller.on_command(*this, id, 0); }
+    // Clicks control `id`: the controller gets its command, through the
+    // same guard as in the real window.
+    void click(DialogController& controller, int id) { controller.command(*this, id, 0); }
     // Selects line `index` of a single-selection list box and sends the
     // selection change, as the real list box does.
     void choose_line(DialogController& controller, int id, int index);
@@ -95,6 +96,8 @@ public:
     // and the dialog's own MemoryUi (already initialised), returns its
     // end code. Without it a dialog gets Cancel (command 2) at once.
     std::function<int(int template_id, DialogController& controller, MemoryUi& dialog)> play_modal;
+    // The sorted lists of the modal dialogs, by template id.
+    std::map<int, std::set<int>> modal_sorted_lists;
 
     // --- Record ---
     struct ListBox {

@@ -1,10 +1,186 @@
-// Stand-in until the dialog's controller is written.
+// Dialog 155, "Vardel DoS br.": the 36 Vardels of the disk, the CAT of the
+// chosen one, a selection of files from any Vardels, erasing, guessing the
+// geometry and handing a Vardel's span back to the main window. "Save sel."
+// and "PC > Var." go to the ZX Spectrum file transfer.
+#include <memory>
+
+#include "../../resources/resource_ids.h"
 #include "app/tool_dialogs.h"
+#include "vardel/vardel_browser_session.h"
+#include "vardel/vardel_device.h"
+#include "vardel/vardel_guess.h"
+#include "vardel/vardel_lines.h"
+#include "vardel/vardel_texts.h"
 
 namespace retrodisk {
+namespace {
 
-std::unique_ptr<ui::DialogController> make_vardel_browser(DeviceState& /*state*/, DriveAccess& /*drives*/) {
-    return make_placeholder_dialog();
+namespace texts = vardel_texts;
+
+constexpr int COMMAND_CANCEL = 2;  // Escape or the close box
+constexpr int END_CODE = 1;
+constexpr std::size_t SELECTION_CHARS = 15;
+
+void show_error(ui::DialogUi& ui, const Error& error) {
+    ui::MessageBoxRequest box;
+    box.text = error.text;
+    box.caption = error.caption;
+    box.icon = error.icon;
+    ui.message_box(box);
+}
+
+class VardelBrowser final : public ui::DialogController {
+public:
+    VardelBrowser(DeviceState& state, DriveAccess& drives, VardelBrowserMemory& memory, VardelFileTransfer& transfer)
+        : state_(state), drives_(drives), memory_(memory), transfer_(transfer) {}
+
+    void on_init(ui::DialogUi& ui) override {
+        auto opened = open_vardel_device(state_, drives_);
+        if (!opened) return give_up(ui, opened.error());
+        device_ = std::move(*opened);
+        logical_ = std::make_unique<LogicalSectors>(*device_, logical_layout(state_));
+        volume_ = std::make_unique<VardelVolume>(logical_->sectors(), sectors_per_cylinder(state_));
+        if (auto loaded = volume_->load_table(); !loaded) return give_up(ui, loaded.error());
+        session_ = std::make_unique<VardelBrowserSession>(state_, memory_, *volume_);
+
+        for (const VardelEntry& entry : volume_->table().entries)
+            ui.list_add(IDC_VB_VARDELS, vardel_list_line(entry, volume_->table()));
+        ui.set_text(IDC_VB_HEADERLESS, memory_.headerless_prefix);
+        ui.set_text(IDC_VB_RENAME, memory_.rename_prefix);
+    }
+
+    void on_command(ui::DialogUi& ui, int id, int notification) override {
+        if (id == COMMAND_CANCEL || id == IDC_VB_EXIT) return close(ui);
+        if (!session_) return;
+        switch (id) {
+            case IDC_VB_VARDELS:
+                if (notification == ui::NOTIFY_SELCHANGE) choose_vardel(ui);
+                break;
+            case IDC_VB_CAT:
+                if (notification == ui::NOTIFY_SELCHANGE) pick(ui);
+                break;
+            case IDC_VB_CLEAR:
+                session_->selection.clear();
+                ui.list_reset(IDC_VB_SELECTION);
+                break;
+            case IDC_VB_ERASE: erase(ui); break;
+            case IDC_VB_GUESS: guess(ui); break;
+            case IDC_VB_SPAN: hand_back_span(); break;
+            case IDC_VB_SAVE:
+                transfer_.save_selection(ui, *session_);
+                break;
+            case IDC_VB_IMPORT:
+                transfer_.import_files(ui, *session_);
+                break;
+            default: break;
+        }
+    }
+
+private:
+    void give_up(ui::DialogUi& ui, const Error& error) {
+        show_error(ui, error);
+        close(ui);
+    }
+
+    void close(ui::DialogUi& ui) {
+        session_.reset();
+        volume_.reset();
+        logical_.reset();
+        device_.reset();  // closes the Device
+        ui.end_dialog(END_CODE);
+    }
+
+    void choose_vardel(ui::DialogUi& ui) {
+        const std::string line = ui.list_text(IDC_VB_VARDELS, ui.list_caret(IDC_VB_VARDELS));
+        if (line.empty()) return;
+        const auto index = vardel_index(static_cast<std::uint8_t>(line[0]));
+        if (!index) return;
+        memory_.current_vardel = *index;
+        session_->list_current_cat(ui);
+    }
+
+    void pick(ui::DialogUi& ui) {
+        const int line = ui.list_caret(IDC_VB_CAT);
+        if (line < 0 || line >= ui.list_count(IDC_VB_CAT)) return;
+        if (session_->new_selection) {
+            ui.list_reset(IDC_VB_SELECTION);
+            session_->selection.clear();
+        }
+        session_->new_selection = false;
+        if (session_->selection.size() >= MAX_PICKS) return;
+        session_->selection.push_back(VardelPick{memory_.current_vardel, static_cast<std::uint32_t>(line)});
+        ui.list_add(IDC_VB_SELECTION, ui.list_text(IDC_VB_CAT, line).substr(0, SELECTION_CHARS));
+    }
+
+    void erase(ui::DialogUi& ui) {
+        unsigned erased = 0;
+        for (const VardelPick& p : session_->selection) {
+            auto done = volume_->erase_file(p.vardel, p.entry, session_->current_cat);
+            if (!done) {
+                show_error(ui, done.error());
+                continue;
+            }
+            if (*done) ++erased;
+        }
+        session_->status(ui, texts::files_erased(erased));
+        session_->selection.clear();
+        session_->new_selection = true;
+        session_->list_current_cat(ui);
+    }
+
+    void guess(ui::DialogUi& ui) {
+        state_.geometry_guessed = false;
+        const auto found = guess_geometry(volume_->sectors(), volume_->table());
+        if (!found) {
+            session_->status(ui, texts::NOT_GUESSED);
+            return;
+        }
+        state_.geometry_guessed = true;
+        session_->status(ui, texts::guessed(found->sectors_per_cylinder));
+        if (found->heads && found->sectors_per_track) {
+            state_.heads = *found->heads;
+            state_.sectors_per_track = *found->sectors_per_track;
+            volume_->set_sectors_per_cylinder(sectors_per_cylinder(state_));
+        }
+        ui.list_reset(IDC_VB_CAT);
+        ui.list_select(IDC_VB_VARDELS, -1);
+    }
+
+    void hand_back_span() {
+        const VardelPlace p = volume_->place(memory_.current_vardel);
+        state_.span_start = static_cast<std::int64_t>(p.first_sector);
+        state_.span_count = static_cast<std::uint32_t>(p.sector_span());
+        state_.span_chosen = true;
+    }
+
+    DeviceState& state_;
+    DriveAccess& drives_;
+    VardelBrowserMemory& memory_;
+    VardelFileTransfer& transfer_;
+    std::unique_ptr<BlockDevice> device_;
+    std::unique_ptr<LogicalSectors> logical_;
+    std::unique_ptr<VardelVolume> volume_;
+    std::unique_ptr<VardelBrowserSession> session_;
+};
+
+}  // namespace
+
+void VardelBrowserSession::list_current_cat(ui::DialogUi& ui) {
+    ui.list_reset(IDC_VB_CAT);
+    auto cat = volume.read_cat(memory.current_vardel);
+    if (!cat) {
+        current_cat = Cat{};
+        show_error(ui, cat.error());
+        return;
+    }
+    current_cat = std::move(*cat);
+    for (const CatEntry& entry : current_cat.files()) ui.list_add(IDC_VB_CAT, cat_line(entry));
+    ui.set_text(IDC_VB_UFINFO, used_free_line(current_cat, volume.table()));
+}
+
+std::unique_ptr<ui::DialogController> make_vardel_browser(DeviceState& state, DriveAccess& drives,
+                                                          VardelBrowserMemory& memory, VardelFileTransfer& transfer) {
+    return std::make_unique<VardelBrowser>(state, drives, memory, transfer);
 }
 
 }  // namespace retrodisk

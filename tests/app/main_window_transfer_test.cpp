@@ -160,21 +160,5 @@ TEST(MainWindowInit, RunsDialog201AndShowsTheGeometryItLeaves) {
     EXPECT_TRUE(rig.ui.message_boxes.empty());
 }
 
-TEST(PlaceholderToolDialogs, SayTheyComeLaterAndEndOnOk) {
-    auto tools = standard_tool_dialogs();
-    DeviceState state;
-    testing::MemoryDrives drives;
-    for (int dialog : {DIALOG_VARDEL_BROWSER, DIALOG_VARDEL_INIT, DIALOG_GEMDOS_BROWSER}) {
-        auto controller = tools->make(dialog, state, drives);
-        ASSERT_TRUE(controller);
-        ui::MemoryUi ui;
-        controller->on_init(ui);
-        EXPECT_NE(ui.text(100).find("later version"), std::string::npos);
-        EXPECT_FALSE(ui.ended_with);
-        ui.click(*controller, 1);
-        EXPECT_EQ(ui.ended_with, 1);
-    }
-}
-
 }  // namespace
 }  // namespace retrodisk

@@ -82,7 +82,9 @@ TEST(PartitionFaults, WritePtWritesSectorZeroOnlyAfterAWholeBackup) {
                     // The working copy stays what the disk held before.
                     EXPECT_TRUE(sector0 == fresh);
                     // Sector 0 is only touched once the backup is whole.
-                    if (backup_memory.data() != slice(disk, 0, S)) EXPECT_BYTES_EQ(slice(disk, 0, S), now);
+                    if (backup_memory.data() != slice(disk, 0, S)) {
+                        EXPECT_BYTES_EQ(slice(disk, 0, S), now);
+                    }
                 }
                 EXPECT_EQ(changed_outside(disk, device_memory.data(), 0, S), "");
                 const FailingDevice& failing = fault_on_backup ? backup : device;
@@ -103,7 +105,9 @@ TEST(PartitionFaults, PtFromFileReportsAFailedWriteOrFlush) {
             MemoryDevice device_memory(disk);
             FailingDevice device(device_memory, plan);
             const auto r = restore_partition_table(device, table);
-            if (r) EXPECT_BYTES_EQ(file, slice(device_memory.data(), 0, S));
+            if (r) {
+                EXPECT_BYTES_EQ(file, slice(device_memory.data(), 0, S));
+            }
             EXPECT_EQ(!r, plan.has_value());
             EXPECT_EQ(changed_outside(disk, device_memory.data(), 0, S), "");
             return device.counts();

@@ -22,7 +22,8 @@ TEST(CliDispatch, BadCommandLinesAreUsageErrors) {
         {{"read", "a", "b", "--frobnicate"}, 2, "unknown option '--frobnicate'"},
         {{"read", "a", "b", "--start", "-1"}, 2, "--start wants a whole number"},
         {{"read", "a", "b", "--start", "+1"}, 2, "--start wants a whole number"},
-        {{"read", "a", "b", "--count", "4294967296"}, 2, "--count wants a whole number from 0 to 4294967295"},
+        {{"read", "a", "b", "--count", "18446744073709551616"}, 2,
+         "--count wants a whole number from 0 to 18446744073709551615"},
         {{"read", "a", "b", "--count"}, 2, "--count needs a value"},
         {{"write", "a", "b", "--count", "12abc"}, 2, "--count wants"},
         {{"swap", "a", "b", "--start", " 1"}, 2, "--start wants"},
@@ -35,8 +36,9 @@ TEST(CliDispatch, BadCommandLinesAreUsageErrors) {
         {{"info", "drive:12"}, 2, "a drive is drive:0 to drive:9"},
         {{"info", "drive:x"}, 2, "a drive is drive:0 to drive:9"},
         {{"drives", "--json=yes"}, 2, "--json takes no value"},
-        {{"vardel", "list", "x"}, 1, "not available yet"},
-        {{"atari", "parts", "x"}, 1, "not available yet"},
+        {{"vardel", "list", "x"}, 1, "Admin ?: Access to drive denied"},
+        {{"atari", "ls", "x", "0"}, 2, "is no ROW[:PATH]"},
+        {{"atari", "get", "x"}, 2, "too few arguments"},
     };
     for (const UsageCase& c : cases) {
         FakeDrives drives;

@@ -42,7 +42,8 @@ TEST(CliInfo, ImagesMadeByRealTools) {
     FakeDrives drives;
     const CliRun text = run_cli_in_process(drives, {"info", dir.file("fat16.img")});
     EXPECT_EQ(text.out,
-              "File selected\nSelected is: " + dir.file("fat16.img").substr(dir.file("fat16.img").size() - 25) +
+              // A terminal shows the whole path, not the window's 25-character tail.
+              "File selected\nSelected is: " + dir.file("fat16.img") +
                   "\nRecognised: FAT16 part.\nContent kind: CONTENT_FAT16\nGemDos swapped: no\nFormat: raw\n"
                   "Data offset: 0\nSector/track: 32  Heads: 8  Cylinders: 160\nSector count: 40960\n");
 }

@@ -6,17 +6,20 @@ namespace retrodisk {
 namespace {
 
 struct DefaultCase {
-    std::uint32_t count;
+    std::uint64_t count;
     std::int32_t heads;
+    std::int32_t cylinders;
 };
 
 // Each head count and the first count that takes the next one; below 1000
 // the unsigned difference wraps and gives the most heads (an empty drive
-// slot, count 0, gets 32 heads and 0 cylinders).
+// slot, count 0, gets 32 heads and 0 cylinders). Counts of 2^32 and more
+// keep 32 heads and all their cylinders.
 const DefaultCase DEFAULT_CASES[] = {
-    {0, 32},       {999, 32},      {1000, 2},      {34279, 2},      {34280, 4},          {67047, 4},
-    {67048, 8},    {263655, 8},    {263656, 16},   {525799, 16},    {525800, 32},        {3987456, 32},
-    {4294967295u, 32},
+    {0, 32, 0},           {999, 32, 0},         {1000, 2, 15},           {34279, 2, 535},
+    {34280, 4, 267},      {67047, 4, 523},      {67048, 8, 261},         {263655, 8, 1029},
+    {263656, 16, 514},    {525799, 16, 1026},   {525800, 32, 513},       {3987456, 32, 3894},
+    {4294967295u, 32, 4194303}, {4294967301ull, 32, 4194304}, {1ull << 40, 32, 1073741824},
 };
 
 TEST(DefaultGeometry, HeadsChangeAtTheBoundariesAndCylindersFollow) {
@@ -24,8 +27,7 @@ TEST(DefaultGeometry, HeadsChangeAtTheBoundariesAndCylindersFollow) {
         const Geometry g = default_geometry(c.count);
         EXPECT_EQ(c.heads, g.heads) << "count " << c.count;
         EXPECT_EQ(32, g.sectors_per_track) << "count " << c.count;
-        EXPECT_EQ(static_cast<std::int32_t>(c.count / (static_cast<std::uint32_t>(c.heads) * 32u)), g.cylinders)
-            << "count " << c.count;
+        EXPECT_EQ(c.cylinders, g.cylinders) << "count " << c.count;
     }
 }
 
@@ -35,17 +37,18 @@ TEST(Lba, KeepsTheProductAndTranslatesTo32SectorsAnd8Heads) {
     EXPECT_EQ((Geometry{3937, 8, 32}), r.geometry);
 }
 
-TEST(SizeChs, MultipliesTheFieldsIn32Bits) {
+TEST(SizeChs, MultipliesTheFieldsWithoutWrapping) {
     struct Case {
         std::int32_t s, h, c;
-        std::uint32_t count;
+        std::uint64_t count;
     };
     const Case cases[] = {
         {32, 8, 1000, 256000},
         {32, 8, 0, 0},                // an empty field reads as 0
         {0, 16, 500, 0},
         {255, 255, 65535, 4261413375u},
-        {256, 256, 65536, 0},         // 2^32 wraps
+        {256, 256, 65536, 4294967296ull},  // 2^32 does not wrap to 0
+        {-5, 8, 10, 0},                    // a negative field counts as 0
     };
     for (const auto& c : cases) EXPECT_EQ(c.count, chs_sector_count(c.s, c.h, c.c)) << c.s << "/" << c.h << "/" << c.c;
 }

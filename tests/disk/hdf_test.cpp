@@ -43,8 +43,9 @@ TEST(HdfHeader, WriterPatchesOnlyFlagsAndGeometry) {
     const Case cases[] = {
         {false, 1024, 16, 63, 0, 0x00, 0x04, 0x10, 0x3F},
         {true, 1024, 16, 63, 1, 0x00, 0x04, 0x10, 0x3F},
-        {false, 10, 300, 32, 0, 10, 0, 44, 32},          // heads keep their low byte
-        {false, 70000, 8, 32, 0, 0x70, 0x11, 8, 32},     // 70,000 cylinders are written as 4,464
+        {false, 10, 300, 32, 0, 10, 0, 0xFF, 32},        // heads beyond a byte are kept at 255
+        {false, 70000, 8, 32, 0, 0xFF, 0xFF, 8, 32},     // cylinders beyond 16 bits at 65,535, not 4,464
+        {false, 10, 8, 300, 0, 10, 0, 8, 0xFF},          // sectors per track at 255
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> want = TEMPLATE;
@@ -56,7 +57,7 @@ TEST(HdfHeader, WriterPatchesOnlyFlagsAndGeometry) {
         EXPECT_BYTES_EQ(want, vec(make_hdf_header(c.half, c.cylinders, c.heads, c.sectors)));
     }
     const HdfHeader h = make_hdf_header(false, 70000, 300, 63);
-    EXPECT_EQ(4464, le16(h, 24));
+    EXPECT_EQ(65535, le16(h, 24));
     EXPECT_EQ((std::vector<std::uint8_t>{0x03, 0x00, 0x00, 0xD4}), std::vector<std::uint8_t>(h.begin() + 36, h.begin() + 40));
 }
 

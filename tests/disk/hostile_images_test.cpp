@@ -34,45 +34,47 @@ bool sparse_file(const std::string& path, const std::vector<std::uint8_t>& first
     return !ec;
 }
 
-TEST(HostileImages, FilesOfFourGiSectorsAndMoreSaturateTheCount) {
+TEST(HostileImages, FilesOfFourGiSectorsAndMoreCountEverySector) {
     struct Case {
         const char* what;
         ImageFormat format;
         std::vector<std::uint8_t> first;
         std::uint64_t length;
-        std::uint32_t sectors;
+        std::uint64_t sectors;
     };
     const Case cases[] = {
-        {"raw, 2^32 - 1 sectors", RAW, {}, FOUR_G_SECTORS - PHYSICAL_SECTOR, 0xFFFFFFFFu},
-        {"raw, 2^32 sectors", RAW, {}, FOUR_G_SECTORS, 0xFFFFFFFFu},
-        {"raw, 2^33 sectors", RAW, {}, 2 * FOUR_G_SECTORS, 0xFFFFFFFFu},
-        {"hdf, 2^32 sectors", HDF, hdf_header(false), HDF_HEADER_SIZE + FOUR_G_SECTORS, 0xFFFFFFFFu},
-        {"hdf 256, 2^32 sectors", HDF256, hdf_header(true), HDF_HEADER_SIZE + FOUR_G_SECTORS / 2, 0xFFFFFFFFu},
-        {"hdf, 2^32 - 1 sectors", HDF, hdf_header(false), HDF_HEADER_SIZE + FOUR_G_SECTORS - 512, 0xFFFFFFFFu},
-        {"hdf, 2^32 - 2 sectors", HDF, hdf_header(false), HDF_HEADER_SIZE + FOUR_G_SECTORS - 1024, 0xFFFFFFFEu},
+        {"raw, 2^32 - 1 sectors", RAW, {}, FOUR_G_SECTORS - PHYSICAL_SECTOR, U32_MAX},
+        {"raw, 2^32 sectors", RAW, {}, FOUR_G_SECTORS, U32_MAX + 1},
+        {"raw, 2^33 sectors", RAW, {}, 2 * FOUR_G_SECTORS, 2 * (U32_MAX + 1)},
+        {"hdf, 2^32 sectors", HDF, hdf_header(false), HDF_HEADER_SIZE + FOUR_G_SECTORS, U32_MAX + 1},
+        {"hdf 256, 2^32 sectors", HDF256, hdf_header(true), HDF_HEADER_SIZE + FOUR_G_SECTORS / 2, U32_MAX + 1},
+        {"hdf, 2^32 - 1 sectors", HDF, hdf_header(false), HDF_HEADER_SIZE + FOUR_G_SECTORS - 512, U32_MAX},
     };
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto path = dir.file("sparse.img");
-        if (!sparse_file(path, c.first, c.length)) GTEST_SKIP() << "no sparse files of 2 TiB here";
+        if (!sparse_file(path, c.first, c.length)) GTEST_SKIP() << "no sparse files of 4 TiB here";
         auto file = open_device(path, OpenMode::Read);
         ASSERT_TRUE(file);
         const auto probe = probe_image(**file, c.format);
         ASSERT_TRUE(probe);
         EXPECT_EQ(probe->sector_count, c.sectors);
         if (c.format == RAW) {
-            EXPECT_EQ(probe->geometry, (Geometry{16777215, 8, 32}));
+            EXPECT_EQ(probe->geometry, (Geometry{static_cast<std::int32_t>(c.sectors / 256), 8, 32}));
         }
         std::filesystem::remove(path);
     }
 }
 
-TEST(HostileImages, HeaderCountsSaturateWithoutAFile) {
-    EXPECT_EQ(read_hdf_info(hdf_header(false), HDF_HEADER_SIZE + FOUR_G_SECTORS).sector_count, 0xFFFFFFFFu);
-    EXPECT_EQ(read_hdf_info(hdf_header(true), HDF_HEADER_SIZE + 4 * FOUR_G_SECTORS).sector_count, 0xFFFFFFFFu);
-    EXPECT_EQ(read_hdf_info(hdf_header(false), ~std::uint64_t{0}).sector_count, 0xFFFFFFFFu);
-    EXPECT_EQ(raw_image_geometry(~std::uint64_t{0}), (Geometry{16777215, 8, 32}));
+TEST(HostileImages, CountsOfAnyLengthNeverWrap) {
+    EXPECT_EQ(read_hdf_info(hdf_header(false), HDF_HEADER_SIZE + FOUR_G_SECTORS).sector_count, U32_MAX + 1);
+    EXPECT_EQ(read_hdf_info(hdf_header(true), HDF_HEADER_SIZE + 4 * FOUR_G_SECTORS).sector_count,
+              8 * (U32_MAX + 1));
+    EXPECT_EQ(read_hdf_info(hdf_header(false), ~std::uint64_t{0}).sector_count,
+              (~std::uint64_t{0} - HDF_HEADER_SIZE) / 512);
+    // Cylinders beyond what the field holds are kept at its largest value.
+    EXPECT_EQ(raw_image_geometry(~std::uint64_t{0}), (Geometry{0x7FFFFFFF, 8, 32}));
 }
 
 TEST(HostileImages, HeadersThatPutTheDataPastTheEndHoldNoSectors) {

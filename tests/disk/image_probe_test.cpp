@@ -91,5 +91,24 @@ TEST(ImageProbe, PathTailKeepsTheLast25Characters) {
     for (const Case& c : cases) EXPECT_EQ(path_tail(c.path), c.tail) << c.path;
 }
 
+// An HDF of 2^32 + 5 sectors: opening it counts them all, and a conversion
+// goes on past the 5 that 32 bits would keep.
+TEST(ImageProbe, CountsOfAnHdfPast32BitsDoNotWrap) {
+    const std::uint64_t sectors = 4294967296ull + 5;
+    const HdfHeader header = make_hdf_header(false, 1000, 16, 63);
+    testing::HugeDevice huge(std::vector<std::uint8_t>(header.begin(), header.end()), 128 + sectors * 512);
+    const auto probe = probe_image(huge, HDF);
+    ASSERT_TRUE(probe.ok());
+    EXPECT_EQ(sectors, probe->sector_count);
+
+    MemoryDevice target;
+    testing::RecordingObserver stop_at_ten(10);
+    const ImagingOutcome out =
+        convert_image(huge, target, HDF, probe->data_offset, probe->geometry, probe->sector_count, stop_at_ten);
+    EXPECT_TRUE(out.stopped);
+    EXPECT_EQ(9u, out.done);
+    EXPECT_EQ(sectors, stop_at_ten.last_total);
+}
+
 }  // namespace
 }  // namespace retrodisk

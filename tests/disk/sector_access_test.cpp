@@ -7,6 +7,7 @@
 
 #include "platform/file_device.h"
 #include "support/fixtures.h"
+#include "support/imaging_support.h"
 
 namespace retrodisk {
 namespace {
@@ -83,6 +84,61 @@ TEST(LogicalSectors, ShortReadIsAnErrorAndBufferSizeIsChecked) {
     EXPECT_FALSE(logical.sectors().read(2, 1, buf).ok());
     EXPECT_FALSE(logical.sectors().read(0, 2, buf).ok());
     EXPECT_EQ(2u, *logical.sectors().count());
+}
+
+// Every layer of a layout is kept when several are set: a window at a data
+// offset, swapped words and halving, stacked in that order.
+TEST(ComposedDevice, OffsetSwapAndHalvingAllApply) {
+    struct Case {
+        const char* name;
+        std::uint64_t offset;
+        bool swapped, halved;
+    };
+    const Case cases[] = {
+        {"offset and halving", 1024, false, true},
+        {"offset and swap", 1024, true, false},
+        {"all three", 1024, true, true},
+        {"swap and halving", 0, true, true},
+    };
+    for (const Case& c : cases) {
+        MemoryDevice device(numbered(8192));
+        LogicalLayout layout;
+        layout.sector_size = c.halved ? 256 : 512;
+        layout.data_offset = c.offset;
+        layout.swapped = c.swapped;
+        layout.halved = c.halved;
+        LogicalSectors logical(device, layout);
+        std::vector<std::uint8_t> got(layout.sector_size);
+        ASSERT_TRUE(logical.sectors().read(2, 1, got).ok()) << c.name;
+        // Logical byte i of sector 2: physical byte p (2i when halved) of the
+        // window, its word partner when swapped.
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            std::uint64_t p = c.halved ? 2 * (2 * 256 + i) : 2 * 512 + i;
+            if (c.swapped) p ^= 1;
+            ASSERT_EQ(device.data()[c.offset + p], got[i]) << c.name << " byte " << i;
+        }
+        EXPECT_EQ((8192 - c.offset) / (c.halved ? 2 : 1) / layout.sector_size, *logical.sectors().count()) << c.name;
+    }
+}
+
+TEST(SectorView, CountsPast32BitsAndRefusesBuffersThatDoNotMatch) {
+    testing::HugeDevice huge({}, (4294967296ull + 5) * 512);
+    SectorView view(huge, 512);
+    EXPECT_EQ(4294967301ull, *view.count());
+    std::vector<std::uint8_t> one(512);
+    EXPECT_TRUE(view.read(4294967300ull, 1, one).ok());
+    // n * 512 would wrap to this buffer's size in 32 bits; the view says no.
+    const auto refused = view.read(0, (1ull << 23) + 1, one);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ("Read failed.", refused.error().text);
+}
+
+TEST(WordSwapDevice, MisalignedTransfersSayWhichWayFailed) {
+    MemoryDevice device(numbered(1024));
+    WordSwapDevice swapped(device);
+    std::vector<std::uint8_t> three(3);
+    EXPECT_EQ("Read failed.", swapped.read_at(1, three).error().text);
+    EXPECT_EQ("Write failed.", swapped.write_at(1, three).error().text);
 }
 
 TEST(RawSectors, SwappedViewExchangesWordsBothWays) {

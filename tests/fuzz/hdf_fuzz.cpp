@@ -4,7 +4,6 @@
 // Input: 6 bytes of claimed file length (the file is at least as long as
 // the bytes that follow), then the file's first bytes.
 #include <algorithm>
-#include <limits>
 
 #include "disk/hdf.h"
 #include "fuzz/fuzz_support.h"
@@ -47,10 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const HdfInfo info = read_hdf_info(first, length);
     FUZZ_CHECK(info.data_offset >= HDF_HEADER_SIZE && info.data_offset <= 0xFFFF);
     FUZZ_CHECK(info.signature || info.data_offset == HDF_HEADER_SIZE);
-    // The count is the whole sectors after the data offset, saturated, never wrapped.
+    // The count is the whole sectors after the data offset, never wrapped.
     const std::uint64_t unit = info.flags == HDF_FLAG_HALF_SECTORS ? 256 : 512;
     const std::uint64_t stored = length > info.data_offset ? (length - info.data_offset) / unit : 0;
-    FUZZ_CHECK(info.sector_count == std::min<std::uint64_t>(stored, std::numeric_limits<std::uint32_t>::max()));
+    FUZZ_CHECK(info.sector_count == stored);
     FUZZ_CHECK(info.cylinders >= 0 && info.cylinders <= 0xFFFF);
     FUZZ_CHECK(info.heads >= 0 && info.heads <= 0xFF && info.sectors_per_track >= 0 && info.sectors_per_track <= 0xFF);
 

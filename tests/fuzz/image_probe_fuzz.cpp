@@ -4,9 +4,6 @@
 //
 // Input: the chosen format (a byte, modulo 3), 6 bytes of claimed length,
 // then the file's bytes.
-#include <algorithm>
-#include <limits>
-
 #include "disk/geometry.h"
 #include "disk/hdf.h"
 #include "disk/imaging.h"
@@ -16,8 +13,6 @@ using namespace retrodisk;
 using namespace retrodisk::fuzz;
 
 namespace {
-
-constexpr std::uint64_t U32_MAX = std::numeric_limits<std::uint32_t>::max();
 
 SeedList seeds() {
     const auto header = [](bool half) {
@@ -62,16 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(probe.ok());
     if (format == RAW) {
         FUZZ_CHECK(probe->data_offset == 0);
-        FUZZ_CHECK(probe->sector_count == std::min<std::uint64_t>(length / 512, U32_MAX));
-        FUZZ_CHECK(probe->geometry == raw_image_geometry(std::uint64_t{probe->sector_count} * 512));
+        FUZZ_CHECK(probe->sector_count == length / 512);
+        FUZZ_CHECK(probe->geometry == raw_image_geometry(length));
     } else {
-        FUZZ_CHECK(probe->data_offset >= HDF_HEADER_SIZE);
         // The sectors counted lie inside the file, and the count never wraps.
+        FUZZ_CHECK(probe->data_offset >= HDF_HEADER_SIZE);
         const HdfInfo info = read_hdf_info(file.data(), length);
         const std::uint64_t unit = info.flags == HDF_FLAG_HALF_SECTORS ? 256 : 512;
-        FUZZ_CHECK(probe->data_offset + std::uint64_t{probe->sector_count} * unit <= std::max<std::uint64_t>(length, probe->data_offset));
-        if (length > probe->data_offset + (U32_MAX + 1) * unit) FUZZ_CHECK(probe->sector_count == U32_MAX);
+        const std::uint64_t stored = length > probe->data_offset ? (length - probe->data_offset) / unit : 0;
+        FUZZ_CHECK(probe->sector_count == stored);
     }
+    FUZZ_CHECK(probe->geometry.cylinders >= 0);
     const Recognition& r = probe->recognition;
     FUZZ_CHECK(!r.gemdos_swapped || r.content_kind == CONTENT_GEMDOS);
     return 0;

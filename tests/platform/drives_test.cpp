@@ -90,23 +90,22 @@ TEST(SysfsScan, ReadsSizeRemovableAndModel) {
     ASSERT_EQ(4u, drives.size());
     struct Expected {
         const char* path;
-        std::uint32_t sectors;
-        std::uint64_t full_sectors;
+        std::uint64_t sectors;
         bool removable;
         const char* product;
         const char* line;
     };
     const Expected expected[] = {
-        {"/dev/mmcblk0", 31116288, 31116288, false, "SD32G", "0: 31116288 sectors = 15193 MB"},
-        {"/dev/sda", 3987456, 3987456, true, "Cruzer Blade", "1: Removable, 3987456 sectors = 1947 MB"},
-        {"/dev/sdb", 2048, 4294969344ull, false, "", "2: 2048 sectors = 1 MB"},
-        {"/dev/sdc", 0, 0, true, "Card?[2JReader with a much too", "3:  - - - -"},
+        {"/dev/mmcblk0", 31116288, false, "SD32G", "0: 31116288 sectors = 15193 MB"},
+        {"/dev/sda", 3987456, true, "Cruzer Blade", "1: Removable, 3987456 sectors = 1947 MB"},
+        // Past 2^32 sectors the true count, never its low 32 bits.
+        {"/dev/sdb", 4294969344ull, false, "", "2: 4294969344 sectors = 2097153 MB"},
+        {"/dev/sdc", 0, true, "Card?[2JReader with a much too", "3:  - - - -"},
     };
     for (std::size_t i = 0; i < drives.size(); ++i) {
         SCOPED_TRACE(expected[i].path);
         EXPECT_EQ(expected[i].path, drives[i].path);
         EXPECT_EQ(expected[i].sectors, drives[i].sectors);
-        EXPECT_EQ(expected[i].full_sectors, drives[i].full_sectors);
         EXPECT_EQ(expected[i].removable, drives[i].removable);
         EXPECT_EQ(expected[i].product, drives[i].product);
         EXPECT_EQ(expected[i].line, drive_list_line(drives[i]));

@@ -38,13 +38,12 @@ std::vector<std::uint8_t> pattern_bytes(std::size_t sectors) {
     return bytes;
 }
 
-FakeDrives::Drive& FakeDrives::add(int number, const std::string& path, std::uint32_t sectors,
+FakeDrives::Drive& FakeDrives::add(int number, const std::string& path, std::uint64_t sectors,
                                    std::size_t device_sectors) {
     Drive& d = drive(number);
     d.info.number = number;
     d.info.path = path;
     d.info.sectors = sectors;
-    d.info.full_sectors = sectors;
     d.device = std::make_shared<MemoryDevice>(pattern_bytes(device_sectors));
     d.device->set_fixed_size(true);
     return d;

@@ -23,7 +23,7 @@ public:
 
     // Drive `number` with `sectors` as detection reports them, backed by a
     // memory device of `device_sectors` sectors filled with a pattern.
-    Drive& add(int number, const std::string& path, std::uint32_t sectors, std::size_t device_sectors);
+    Drive& add(int number, const std::string& path, std::uint64_t sectors, std::size_t device_sectors);
 
     DriveInfo detect(int n) override;
     Result<std::unique_ptr<BlockDevice>> open(int n, OpenMode mode) override;

@@ -69,6 +69,26 @@ private:
     BlockDevice& inner_;
 };
 
+// A device far larger than memory: `head` at its start, zeros after it up
+// to `size`, writes taken and forgotten. For counts past 2^32 sectors.
+class HugeDevice final : public BlockDevice {
+public:
+    HugeDevice(std::vector<std::uint8_t> head, std::uint64_t size) : head_(std::move(head)), size_(size) {}
+    Result<std::size_t> read_at(std::uint64_t offset, MutableBytes into) override {
+        if (offset >= size_) return std::size_t{0};
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), size_ - offset));
+        for (std::size_t i = 0; i < n; ++i)
+            into[i] = offset + i < head_.size() ? head_[static_cast<std::size_t>(offset + i)] : 0;
+        return n;
+    }
+    Result<std::size_t> write_at(std::uint64_t, Bytes from) override { return from.size(); }
+    Result<std::uint64_t> size() override { return size_; }
+
+private:
+    std::vector<std::uint8_t> head_;
+    std::uint64_t size_;
+};
+
 // `count` bytes in which no two nearby bytes, words or sectors look alike,
 // so any misplaced byte shows.
 std::vector<std::uint8_t> patterned_bytes(std::size_t count, std::uint32_t seed = 1);

@@ -10,6 +10,7 @@
 #include "app/main_window.h"
 #include "disk/block_device.h"
 #include "platform/drives.h"
+#include "resource_ids.h"
 #include "ui/memory_ui.h"
 
 namespace retrodisk::testing {
@@ -52,7 +53,7 @@ public:
 struct WindowRig {
     MemoryDrives drives;
     ScriptedTools tools;
-    ui::MemoryUi ui;
+    ui::MemoryUi ui{{IDC_DRIVE_LIST}};
     MainWindow window{drives, tools};
 
     void start() { window.on_init(ui); }

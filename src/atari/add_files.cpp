@@ -1,0 +1,228 @@
+#include "atari/add_files.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "atari/atari_texts.h"
+#include "atari/pc_to_dos.h"
+#include "atari/write_texts.h"
+#include "platform/file_names.h"
+
+namespace retrodisk {
+namespace {
+
+// Clusters taken for one file or folder, in chain order, not yet in use
+// until the FATs are written.
+class Allocation {
+public:
+    explicit Allocation(FatVolume& volume) : volume_(volume) {}
+    // The next cluster: the first free one, then the next free after the last.
+    std::optional<std::uint32_t> take() {
+        auto c = clusters_.empty() ? volume_.first_free_cluster() : volume_.next_free_cluster(clusters_.back());
+        if (!c) return std::nullopt;
+        if (!clusters_.empty()) volume_.set_fat_entry(clusters_.back(), static_cast<std::uint16_t>(*c));
+        volume_.end_chain(*c);  // marks it taken while the chain grows
+        clusters_.push_back(*c);
+        return c;
+    }
+    // Gives every cluster back to the free ones.
+    void give_back() {
+        for (std::uint32_t c : clusters_) volume_.set_fat_entry(c, FAT_FREE);
+        clusters_.clear();
+    }
+    const std::vector<std::uint32_t>& clusters() const { return clusters_; }
+    std::uint16_t first() const { return clusters_.empty() ? 0 : static_cast<std::uint16_t>(clusters_.front()); }
+
+private:
+    FatVolume& volume_;
+    std::vector<std::uint32_t> clusters_;
+};
+
+// The name of a chosen file without its folder (either separator).
+std::string file_name_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string name_text(const ShortName& name) { return std::string(name.begin(), name.end()); }
+
+// Writes a new entry at q and its part of the directory. On failure the
+// buffer gets its old bytes back (written again as far as the Device lets).
+Result<void> put_entry(FatVolume& volume, Directory& directory, std::size_t q, const DirEntry& e, bool whole_root) {
+    std::array<std::uint8_t, DIR_ENTRY> old{};
+    std::copy_n(directory.entry_bytes(q).begin(), DIR_ENTRY, old.begin());
+    std::fill_n(directory.entry_bytes(q).begin(), DIR_ENTRY, std::uint8_t{0});
+    write_entry(directory.entry_bytes(q), e);
+    auto written = whole_root && directory.is_root() ? directory.write_root(volume) : directory.write_back(volume, q);
+    if (!written) {
+        std::copy(old.begin(), old.end(), directory.entry_bytes(q).begin());
+        (void)(whole_root && directory.is_root() ? directory.write_root(volume) : directory.write_back(volume, q));
+    }
+    return written;
+}
+
+enum class Step { Added, NextFile, EndRun };
+
+struct FileRun {
+    FatVolume& volume;
+    Directory& directory;
+    const std::string& selection;
+    const AddFilesOptions& options;
+    AddObserver& observer;
+    AddFilesOutcome& outcome;
+
+    Step refuse(const Error& error, Step then) {
+        outcome.messages.push_back(error);
+        observer.message(error);
+        if (then == Step::EndRun) outcome.ended_early = true;
+        return then;
+    }
+
+    Step add(const std::string& path) {
+        const std::string name = file_name_of(path);
+        observer.handling(name);
+        auto short_name = short_name_from_text(short_text_of_pc_name(name));
+        if (!short_name) return refuse(atari_texts::must_have_dot(), Step::NextFile);
+        observer.handling(name_text(*short_name));
+
+        std::optional<std::int64_t> when;
+        if (options.use_file_time) when = pc_file_time(path);
+        std::ifstream in(path_of(path), std::ios::binary);
+        std::error_code size_error;
+        const std::uint64_t size = std::filesystem::file_size(path_of(path), size_error);
+        if (!in || size_error) return refuse(atari_texts::add_file_open_error(selection, path), Step::EndRun);
+        if (size > LARGEST_ADDED_FILE) return refuse(atari_texts::file_too_big(selection, name), Step::NextFile);
+
+        const VolumeGeometry& g = volume.geometry();
+        const std::uint64_t cluster = g.cluster_bytes();
+        const auto needed = static_cast<std::uint32_t>((size + cluster - 1) / cluster);
+        if (volume.free_clusters() < needed) return refuse(atari_texts::no_place_for_file(selection), Step::NextFile);
+        if (directory.name_in_use(*short_name)) return refuse(atari_texts::name_exists_file(), Step::NextFile);
+        const auto q = directory.free_entry();
+        if (!q) return refuse(atari_texts::dir_full_file(), Step::EndRun);
+
+        // The data first, cluster by cluster.
+        Allocation taken(volume);
+        std::vector<std::uint8_t> buffer(cluster);
+        std::uint64_t left = size;
+        while (left > 0) {
+            const auto c = taken.take();
+            if (!c) {
+                taken.give_back();
+                return refuse(atari_texts::no_place_for_file(selection), Step::NextFile);
+            }
+            const auto part = static_cast<std::size_t>(std::min(left, cluster));
+            std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
+            in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(part));
+            if (static_cast<std::size_t>(in.gcount()) != part) {
+                taken.give_back();
+                return refuse(atari_texts::add_file_open_error(selection, path + ": read failed"), Step::NextFile);
+            }
+            if (auto put = volume.write_cluster(*c, buffer); !put) {
+                taken.give_back();
+                return refuse(atari_texts::device_write_failed(put.error().describe()), Step::EndRun);
+            }
+            left -= part;
+        }
+
+        // Then the entry.
+        DirEntry e;
+        e.name = *short_name;
+        const DosStamp stamp = dos_stamp_of_unix_seconds(when ? *when : options.now());
+        e.time = stamp.time;
+        e.date = stamp.date;
+        e.first_cluster = taken.first();
+        e.size = static_cast<std::uint32_t>(size);
+        if (auto put = put_entry(volume, directory, *q, e, false); !put) {
+            taken.give_back();
+            return refuse(atari_texts::device_write_failed(put.error().describe()), Step::EndRun);
+        }
+        volume.take_free_clusters(static_cast<std::uint32_t>(taken.clusters().size()));
+        ++outcome.added;
+        return Step::Added;
+    }
+};
+
+}  // namespace
+
+std::optional<std::int64_t> pc_file_time(const std::string& path) {
+    std::error_code error;
+    const auto written = std::filesystem::last_write_time(path_of(path), error);
+    if (error) return std::nullopt;
+    const auto system = std::chrono::file_clock::to_sys(written);
+    return std::chrono::floor<std::chrono::seconds>(system).time_since_epoch().count();
+}
+
+AddFilesOutcome add_files(FatVolume& volume, Directory& directory, const std::vector<std::string>& pc_paths,
+                          const std::string& selection, const AddFilesOptions& options, AddObserver& observer) {
+    AddFilesOutcome outcome;
+    FileRun run{volume, directory, selection, options, observer, outcome};
+    for (const std::string& path : pc_paths)
+        if (run.add(path) == Step::EndRun) break;
+    if (auto written = volume.write_fats(); !written) {
+        outcome.fats_failed = atari_texts::device_write_failed(written.error().describe());
+        observer.message(*outcome.fats_failed);
+    }
+    volume.count_free_space();
+    return outcome;
+}
+
+std::uint32_t new_folder_clusters(const VolumeGeometry& g) {
+    const std::uint32_t per_cluster = (g.bytes_per_sector / 512) * g.sectors_per_cluster;
+    return std::max<std::uint32_t>(per_cluster ? 32 / per_cluster : 1, 1);
+}
+
+Result<std::uint32_t> new_folder(FatVolume& volume, Directory& directory, const std::string& text, std::int64_t now,
+                                 AddObserver& observer) {
+    if (text.empty()) return atari_texts::enter_something();
+    if (text.size() >= 8 && std::all_of(text.begin(), text.begin() + 8, [](char ch) { return ch == ' '; }))
+        return atari_texts::all_the_spaces();
+    const auto short_name = short_name_from_text(text);
+    if (!short_name) return atari_texts::must_have_dot();
+    observer.handling(name_text(*short_name));
+    if (volume.free_clusters() == 0) return atari_texts::partition_full();
+    if (directory.name_in_use(*short_name)) return atari_texts::name_exists_folder();
+    const auto q = directory.free_entry();
+    if (!q) return atari_texts::dir_full_folder();
+
+    const DosStamp stamp = dos_stamp_of_unix_seconds(now);
+    Allocation taken(volume);
+    const std::uint32_t m = new_folder_clusters(volume.geometry());
+    for (std::uint32_t k = 0; k < m; ++k)
+        if (!taken.take()) break;
+    if (taken.clusters().empty()) return atari_texts::partition_full();
+
+    // The folder's clusters first: "." and "..", then zeros.
+    const std::vector<std::uint8_t> zeros(volume.geometry().cluster_bytes(), 0);
+    for (std::size_t k = 0; k < taken.clusters().size(); ++k) {
+        const std::uint32_t c = taken.clusters()[k];
+        auto put = k == 0 ? write_new_directory_cluster(volume, c, directory.current_dir_cluster(), stamp.time,
+                                                        stamp.date)
+                          : volume.write_cluster(c, zeros);
+        if (!put) {
+            taken.give_back();
+            return atari_texts::device_write_failed(put.error().describe());
+        }
+    }
+    // Then its entry in the parent (the whole root, or the parent's cluster).
+    DirEntry e;
+    e.name = *short_name;
+    e.attributes = ATTR_DIRECTORY;
+    e.time = stamp.time;
+    e.date = stamp.date;
+    e.first_cluster = taken.first();
+    if (auto put = put_entry(volume, directory, *q, e, true); !put) {
+        taken.give_back();
+        return atari_texts::device_write_failed(put.error().describe());
+    }
+    // Then the FATs.
+    const std::uint32_t first = taken.first();
+    auto fats = volume.write_fats();
+    volume.count_free_space();
+    if (!fats) return atari_texts::device_write_failed(fats.error().describe());
+    return first;
+}
+
+}  // namespace retrodisk

@@ -1,0 +1,73 @@
+// "Add files" and "New folder": PC files and new folders written into the
+// current directory of an open volume.
+//
+// Writes are ordered so that a failure never leaves a cross-linked or
+// dangling structure: a file's (or folder's) clusters first, then its
+// directory entry, then both FAT copies once at the end of the run. A file
+// whose data or entry could not be written gets its clusters back in
+// fat_image before the FATs are written. Clusters are taken in ascending
+// order from the first free one, each the next free after the one before;
+// the last of a chain gets 0xFFFF. A file of 0 bytes gets first cluster 0
+// and no cluster.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "atari/directory.h"
+#include "atari/fat_volume.h"
+#include "core/result.h"
+
+namespace retrodisk {
+
+// The largest PC file an entry can describe (its size field has 32 bits).
+inline constexpr std::uint64_t LARGEST_ADDED_FILE = 0xFFFFFFFFull;
+
+// What a run reports as it goes: the name being handled (static 311, the
+// PC name and then the 11-byte short name) and each message box.
+class AddObserver {
+public:
+    virtual ~AddObserver() = default;
+    virtual void handling(const std::string& /*text*/) {}
+    virtual void message(const Error& /*error*/) {}
+};
+
+struct AddFilesOptions {
+    // Entries get the PC file's last-write time (check box 316 clear);
+    // otherwise `now`.
+    bool use_file_time = true;
+    // The current time, in seconds since 1970 (UTC).
+    std::function<std::int64_t()> now;
+};
+
+struct AddFilesOutcome {
+    int added = 0;
+    std::vector<Error> messages;        // in the order shown
+    bool ended_early = false;           // a message that ends the run
+    std::optional<Error> fats_failed;   // the FAT copies could not be written
+};
+
+// One pass per PC file, in order; `selection` is the caption of the
+// messages that carry one (the folder of the chosen files, or the one
+// file's path). Ends with both FATs written and the free space counted.
+AddFilesOutcome add_files(FatVolume& volume, Directory& directory, const std::vector<std::string>& pc_paths,
+                          const std::string& selection, const AddFilesOptions& options, AddObserver& observer);
+
+// "New folder" with the text of edit 315 (as typed: the edit box shows
+// capitals only) and the current time. Refusals and failures come back as
+// the message to show; nothing is then created. Ends with both FATs written
+// and the free space counted.
+Result<std::uint32_t> new_folder(FatVolume& volume, Directory& directory, const std::string& text,
+                                 std::int64_t now, AddObserver& observer);
+
+// The number of clusters of a new folder: 32 / ((bytes per sector / 512)
+// * sectors per cluster), at least 1 (about 16,384 bytes).
+std::uint32_t new_folder_clusters(const VolumeGeometry& g);
+
+// The last-write time of a PC file in seconds since 1970 (UTC), if known.
+std::optional<std::int64_t> pc_file_time(const std::string& path);
+
+}  // namespace retrodisk

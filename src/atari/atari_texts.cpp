@@ -1,0 +1,37 @@
+#include "atari/atari_texts.h"
+
+namespace retrodisk::atari_texts {
+
+std::string free_space_line(unsigned long long used_kb, unsigned long long free_kb) {
+    return "Used: " + std::to_string(used_kb) + " KB  Free: " + std::to_string(free_kb) + " KB";
+}
+
+Error access_denied(const std::string& detail) {
+    return Error{"Access to drive denied", "Admin ?", MessageIcon::Warning, detail};
+}
+
+Error file_open_error(const std::string& pc_name, const std::string& detail) {
+    return Error{"File open error.", pc_name, MessageIcon::Error, detail};
+}
+
+Error folder_create_error(const std::string& pc_name, const std::string& detail) {
+    return Error{"Folder create error.", pc_name, MessageIcon::Error, detail};
+}
+
+Error bad_boot_sector(const std::string& why) {
+    return Error{"Not a usable FAT16 volume: " + why, "Partition", MessageIcon::Warning, {}};
+}
+
+Error volume_read_failed(const std::string& what) {
+    return Error{"Read error: " + what, "Partition", MessageIcon::Warning, {}};
+}
+
+Error volume_write_failed(const std::string& what) {
+    return Error{"Write error: " + what, "Partition", MessageIcon::Warning, {}};
+}
+
+Error broken_chain(const std::string& pc_name) {
+    return Error{"The file's cluster chain is broken.", pc_name, MessageIcon::Error, {}};
+}
+
+}  // namespace retrodisk::atari_texts

@@ -1,0 +1,45 @@
+// The GemDos browser's own texts: list line prefixes, status texts, and the
+// messages of its failures. One place, so the dialog and the command line
+// say the same words.
+#pragma once
+
+#include <string>
+
+#include "core/result.h"
+
+namespace retrodisk::atari_texts {
+
+// Lines of the partition list: a prefix, the size in KB, " KB".
+inline constexpr const char* PRIMARY = "Primary: ";
+inline constexpr const char* EXTENDED = "Extended: ";
+inline constexpr const char* DOS16_PRIMARY = "DOS16 prim.: ";
+inline constexpr const char* BIGDOS_PRIMARY = "BigDOS prim.: ";
+inline constexpr const char* EXT_BIGDOS = "Ext. BigDOS: ";
+inline constexpr const char* EXT_DOS16 = "Ext. DOS16: ";
+inline constexpr const char* DOS16_PART = "DOS16 part. ";
+inline constexpr const char* BIGDOS_PART = "BIGDOS part. ";
+inline constexpr const char* KB = " KB";
+
+// Static 310 in the root directory; 312 after a file that failed.
+inline constexpr const char* ROOT = "ROOT";
+inline constexpr const char* ERROR_MARK = "Error!";
+inline constexpr const char* BLANK = " ";
+
+// "Used: U KB  Free: F KB".
+std::string free_space_line(unsigned long long used_kb, unsigned long long free_kb);
+
+// The Device cannot be opened.
+Error access_denied(const std::string& detail = {});
+// A PC file cannot be created during an extraction (caption: its name).
+Error file_open_error(const std::string& pc_name, const std::string& detail = {});
+// A PC folder cannot be created during an extraction (caption: its name).
+Error folder_create_error(const std::string& pc_name, const std::string& detail = {});
+// A boot sector that does not describe a usable FAT16 volume.
+Error bad_boot_sector(const std::string& why);
+// A sector of the volume that cannot be read or written.
+Error volume_read_failed(const std::string& what);
+Error volume_write_failed(const std::string& what);
+// A file whose cluster chain is shorter than its size or leaves the volume.
+Error broken_chain(const std::string& pc_name);
+
+}  // namespace retrodisk::atari_texts

@@ -1,0 +1,220 @@
+#include "atari/directory.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "atari/atari_texts.h"
+
+namespace retrodisk {
+namespace {
+
+constexpr std::uint8_t SPACE = 0x20;
+// Long-name slots carry every attribute bit from read-only to volume label.
+constexpr std::uint8_t ATTR_LONG_NAME = 0x0F;
+
+}  // namespace
+
+DirEntry read_entry(Bytes b) {
+    DirEntry e;
+    std::copy_n(b.begin(), SHORT_NAME_BYTES, e.name.begin());
+    e.attributes = u8(b, ENTRY_ATTRIBUTES);
+    e.time = le16(b, ENTRY_TIME);
+    e.date = le16(b, ENTRY_DATE);
+    e.first_cluster = le16(b, ENTRY_CLUSTER);
+    e.size = le32(b, ENTRY_SIZE);
+    return e;
+}
+
+void write_entry(MutableBytes b, const DirEntry& e) {
+    check_range(b.size(), 0, DIR_ENTRY);
+    std::fill_n(b.begin(), DIR_ENTRY, 0);
+    std::copy(e.name.begin(), e.name.end(), b.begin());
+    put_u8(b, ENTRY_ATTRIBUTES, e.attributes);
+    put_le16(b, ENTRY_TIME, e.time);
+    put_le16(b, ENTRY_DATE, e.date);
+    put_le16(b, ENTRY_CLUSTER, e.first_cluster);
+    put_le32(b, ENTRY_SIZE, e.size);
+}
+
+std::string stored_name(const ShortName& name) { return std::string(name.begin(), name.end()); }
+
+std::string entry_line(const DirEntry& e) {
+    std::string line(e.name.begin(), e.name.begin() + 8);
+    line += '.';
+    line.append(e.name.begin() + 8, e.name.end());
+    line += "  ";
+    if (e.is_directory()) line += "DIR";
+    else if (e.is_volume_label()) line += "VOL";
+    else line += std::to_string(e.size);
+    return line;
+}
+
+std::string dotted_name(const ShortName& name) {
+    std::string out;
+    for (std::size_t i = 0; i < 8 && name[i] != SPACE; ++i) out += static_cast<char>(name[i]);
+    if (name[8] != SPACE) {
+        out += '.';
+        for (std::size_t i = 8; i < SHORT_NAME_BYTES && name[i] != SPACE; ++i) out += static_cast<char>(name[i]);
+    }
+    return out;
+}
+
+std::string path_part(const ShortName& name) {
+    std::string out;
+    bool in_spaces = false, dotted = false;
+    for (std::uint8_t c : name) {
+        if (c == 0) continue;
+        if (c == SPACE) {
+            in_spaces = true;
+            continue;
+        }
+        if (in_spaces && !dotted) {
+            out += '.';
+            dotted = true;
+        }
+        in_spaces = false;
+        out += static_cast<char>(c);
+    }
+    return out;
+}
+
+std::optional<ShortName> short_name_from_text(const std::string& text) {
+    const std::size_t length = text.size();
+    const std::size_t dot = std::min(text.find('.'), length);
+    if (length > 8 && dot > 8) return std::nullopt;
+    ShortName name;
+    name.fill(SPACE);
+    for (std::size_t i = 0; i < dot && i < 8; ++i) name[i] = static_cast<std::uint8_t>(text[i]);
+    for (std::size_t i = 0; i < 3 && dot + 1 + i < length; ++i)
+        name[8 + i] = static_cast<std::uint8_t>(text[dot + 1 + i]);
+    return name;
+}
+
+Result<void> Directory::load_root(FatVolume& volume) {
+    const VolumeGeometry& g = volume.geometry();
+    const std::size_t bytes = static_cast<std::size_t>(g.root_dir_sectors) * g.bytes_per_sector;
+    std::vector<std::uint8_t> loaded(bytes + DIR_TAIL_ZEROS, 0);
+    if (auto read = volume.read_sectors(g.root_dir_start, g.root_dir_sectors, MutableBytes(loaded).first(bytes)); !read)
+        return atari_texts::volume_read_failed("the root directory.");
+    buffer_ = std::move(loaded);
+    held_ = bytes;
+    dir_sectors_ = g.root_dir_sectors;
+    cluster_sectors_.clear();
+    current_dir_cluster_ = 0;
+    return {};
+}
+
+Result<void> Directory::load_subdirectory(FatVolume& volume, std::uint32_t first_cluster) {
+    const VolumeGeometry& g = volume.geometry();
+    const std::size_t cluster = g.cluster_bytes();
+    std::vector<std::uint8_t> loaded;
+    loaded.reserve(DIR_BUFFER_BYTES + cluster + DIR_TAIL_ZEROS);
+    std::vector<std::uint32_t> sectors;
+    std::uint32_t c = first_cluster;
+    for (;;) {
+        if (!g.is_cluster(c)) {
+            if (sectors.empty()) return atari_texts::volume_read_failed("folder cluster " + std::to_string(c) + ".");
+            break;
+        }
+        const std::size_t at = loaded.size();
+        loaded.resize(at + cluster);
+        if (auto read = volume.read_cluster(c, MutableBytes(loaded).subspan(at, cluster)); !read)
+            return atari_texts::volume_read_failed("folder cluster " + std::to_string(c) + ".");
+        sectors.push_back(g.cluster_sector(c));
+        if (loaded.size() >= DIR_BUFFER_BYTES) break;
+        const auto next = volume.next_cluster(c);
+        if (!next) break;
+        c = *next;
+    }
+    held_ = loaded.size();
+    loaded.resize(held_ + DIR_TAIL_ZEROS, 0);
+    buffer_ = std::move(loaded);
+    dir_sectors_ = g.sectors_per_cluster * static_cast<std::uint32_t>(sectors.size());
+    cluster_sectors_ = std::move(sectors);
+    current_dir_cluster_ = first_cluster;
+    return {};
+}
+
+std::vector<std::size_t> Directory::listed_positions() const {
+    std::vector<std::size_t> out;
+    for (std::size_t q = 0; q + DIR_ENTRY <= held_; q += DIR_ENTRY) {
+        const std::uint8_t first = buffer_[q];
+        if (first == ENTRY_END) break;
+        if (first == ENTRY_DELETED) continue;
+        if (first == ENTRY_DOT && !is_root()) continue;
+        if (buffer_[q + ENTRY_ATTRIBUTES] == ATTR_LONG_NAME) continue;
+        out.push_back(q);
+    }
+    return out;
+}
+
+std::optional<std::uint32_t> Directory::parent_cluster() const {
+    if (is_root() || held_ < 2 * DIR_ENTRY || buffer_[0] != ENTRY_DOT) return std::nullopt;
+    return le16(buffer_, DIR_ENTRY + ENTRY_CLUSTER);
+}
+
+bool Directory::name_in_use(const ShortName& name) const {
+    for (std::size_t q = first_position(); q + DIR_ENTRY <= held_; q += DIR_ENTRY)
+        if (std::equal(name.begin(), name.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(q))) return true;
+    return false;
+}
+
+std::optional<std::size_t> Directory::free_entry() const {
+    std::optional<std::size_t> deleted;
+    for (std::size_t q = first_position(); q + DIR_ENTRY <= held_; q += DIR_ENTRY) {
+        if (buffer_[q] == ENTRY_END) return q;
+        if (buffer_[q] == ENTRY_DELETED && !deleted) deleted = q;
+    }
+    return deleted;
+}
+
+Result<void> Directory::write_back(FatVolume& volume, std::size_t q) {
+    const VolumeGeometry& g = volume.geometry();
+    const std::size_t cluster = g.cluster_bytes();
+    const std::size_t k = q / cluster;
+    if (!is_root()) {
+        if (k >= cluster_sectors_.size()) return atari_texts::volume_write_failed("folder entry out of range.");
+        if (!volume.write_sectors(cluster_sectors_[k], g.sectors_per_cluster,
+                                  Bytes(buffer_).subspan(k * cluster, cluster)))
+            return atari_texts::volume_write_failed("a folder cluster.");
+        return {};
+    }
+    const std::uint32_t first = static_cast<std::uint32_t>(k) * g.sectors_per_cluster;
+    if (first >= g.root_dir_sectors) return atari_texts::volume_write_failed("root entry out of range.");
+    const std::uint32_t n = std::min(g.sectors_per_cluster, g.root_dir_sectors - first);
+    if (!volume.write_sectors(g.root_dir_start + first, n,
+                              Bytes(buffer_).subspan(static_cast<std::size_t>(first) * g.bytes_per_sector,
+                                                     static_cast<std::size_t>(n) * g.bytes_per_sector)))
+        return atari_texts::volume_write_failed("the root directory.");
+    return {};
+}
+
+Result<void> Directory::write_root(FatVolume& volume) {
+    const VolumeGeometry& g = volume.geometry();
+    if (!is_root()) return atari_texts::volume_write_failed("not the root directory.");
+    if (!volume.write_sectors(g.root_dir_start, g.root_dir_sectors, Bytes(buffer_).first(held_)))
+        return atari_texts::volume_write_failed("the root directory.");
+    return {};
+}
+
+Result<void> write_new_directory_cluster(FatVolume& volume, std::uint32_t c, std::uint32_t parent,
+                                         std::uint16_t time, std::uint16_t date) {
+    std::vector<std::uint8_t> cluster(volume.geometry().cluster_bytes(), 0);
+    DirEntry dot;
+    dot.name.fill(SPACE);
+    dot.name[0] = ENTRY_DOT;
+    dot.attributes = ATTR_DIRECTORY;
+    dot.time = time;
+    dot.date = date;
+    dot.first_cluster = static_cast<std::uint16_t>(c);
+    write_entry(MutableBytes(cluster).first(DIR_ENTRY), dot);
+    DirEntry dotdot;
+    dotdot.name.fill(SPACE);
+    dotdot.name[0] = dotdot.name[1] = ENTRY_DOT;
+    dotdot.attributes = ATTR_DIRECTORY;
+    dotdot.first_cluster = static_cast<std::uint16_t>(parent);
+    write_entry(MutableBytes(cluster).subspan(DIR_ENTRY, DIR_ENTRY), dotdot);
+    return volume.write_cluster(c, cluster);
+}
+
+}  // namespace retrodisk

@@ -1,0 +1,192 @@
+#include "atari/extract.h"
+
+#include <fstream>
+#include <memory>
+
+#include "atari/atari_texts.h"
+#include "atari/dos_time.h"
+#include "atari/pc_names.h"
+#include "platform/file_times.h"
+#include "platform/folders.h"
+
+namespace retrodisk {
+namespace {
+
+namespace t = atari_texts;
+
+constexpr std::uint8_t ATTR_LONG_NAME = 0x0F;
+
+bool passed_over(const DirEntry& e) { return e.is_volume_label() || e.attributes == ATTR_LONG_NAME; }
+
+std::filesystem::path child(const std::filesystem::path& folder, const std::string& utf8_name) {
+    return folder / std::filesystem::u8path(utf8_name);
+}
+
+class Extraction {
+public:
+    Extraction(FatVolume& volume, const ExtractOptions& options, ExtractListener& listener)
+        : volume_(volume), options_(options), listener_(listener) {}
+
+    void file(const DirEntry& e, const std::filesystem::path& folder);
+    // Walks the folder of entry `e` into a PC folder below `folder`; false
+    // when the whole extraction has to end.
+    bool folder(const DirEntry& e, const std::filesystem::path& folder, std::vector<ShortName>& path);
+
+    ExtractSummary summary;
+
+private:
+    void failed(const Error& error, bool message = false) {
+        ++summary.failed;
+        listener_.entry_failed(error, message);
+    }
+
+    FatVolume& volume_;
+    const ExtractOptions& options_;
+    ExtractListener& listener_;
+};
+
+void Extraction::file(const DirEntry& e, const std::filesystem::path& folder) {
+    const std::string name = pc_name(e.name);
+    const std::filesystem::path target = child(folder, name);
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        failed(t::file_open_error(name), true);
+        return;
+    }
+    const auto copied = copy_file_data(volume_, e, [&out](Bytes piece) {
+        out.write(reinterpret_cast<const char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
+        return static_cast<bool>(out);
+    });
+    out.close();
+    if (!copied) {
+        failed(copied.error());
+        return;
+    }
+    if (!out) {
+        failed(t::file_open_error(name, "the file could not be written whole"));
+        return;
+    }
+    if (options_.entry_times) {
+        if (auto set = set_file_times(target, unix_seconds(civil_from_dos(e.date, e.time))); !set) {
+            failed(set.error());
+            return;
+        }
+    }
+    ++summary.files;
+    summary.bytes += e.size;
+    listener_.file_done(target, e.size);
+}
+
+// One level of the walk: the folder as loaded, where the walk is in it, and
+// the PC folder its entries go to.
+struct Level {
+    Directory directory;
+    std::vector<std::size_t> positions;
+    std::size_t next = 0;
+    std::filesystem::path pc_folder;
+};
+
+bool Extraction::folder(const DirEntry& top, const std::filesystem::path& top_folder, std::vector<ShortName>& path) {
+    const std::size_t start_depth = path.size();
+    std::vector<std::uint32_t> on_path;  // first clusters of the folders being walked
+    std::vector<std::unique_ptr<Level>> levels;
+
+    // Enters the folder of entry e below PC folder `parent`: false ends the
+    // whole extraction; a skipped folder (loop, PC folder not made) is not
+    // entered and the walk goes on.
+    auto enter = [&](const DirEntry& e, const std::filesystem::path& parent) -> bool {
+        const std::string name = pc_name(e.name);
+        for (std::uint32_t c : on_path)
+            if (c == e.first_cluster) {
+                failed(Error{"The folder lies inside itself.", name, MessageIcon::Error, {}});
+                return true;
+            }
+        auto level = std::make_unique<Level>();
+        if (auto loaded = level->directory.load_subdirectory(volume_, e.first_cluster); !loaded) {
+            summary.ended_early = true;
+            summary.ended_because = loaded.error().text;
+            return false;
+        }
+        listener_.folder_shown(stored_name(e.name));
+        listener_.folder_listing_cleared();
+        level->pc_folder = child(parent, name);
+        if (auto made = make_folder(level->pc_folder); !made) {
+            failed(t::folder_create_error(name, made.error().detail));
+            return true;
+        }
+        level->positions = level->directory.listed_positions();
+        ++summary.folders;
+        on_path.push_back(e.first_cluster);
+        path.push_back(e.name);
+        levels.push_back(std::move(level));
+        return true;
+    };
+
+    if (!enter(top, top_folder)) return false;
+    while (!levels.empty()) {
+        Level& level = *levels.back();
+        if (level.next == level.positions.size()) {
+            levels.pop_back();
+            on_path.pop_back();
+            path.pop_back();
+            if (path.size() > start_depth || !levels.empty())
+                listener_.folder_shown(path.empty() ? t::ROOT : stored_name(path.back()));
+            continue;
+        }
+        const DirEntry e = level.directory.entry(level.positions[level.next++]);
+        if (passed_over(e)) continue;
+        listener_.folder_line(entry_line(e));
+        listener_.entry_started(pc_name(e.name));
+        if (e.is_directory()) {
+            if (!enter(e, level.pc_folder)) return false;
+        } else {
+            file(e, level.pc_folder);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+Result<void> copy_file_data(FatVolume& volume, const DirEntry& entry, const std::function<bool(Bytes)>& sink) {
+    const VolumeGeometry& g = volume.geometry();
+    const std::string name = pc_name(entry.name);
+    std::vector<std::uint8_t> cluster(g.cluster_bytes());
+    std::vector<bool> seen(static_cast<std::size_t>(g.last_cluster()) + 1, false);
+    std::uint64_t remaining = entry.size;
+    std::uint32_t c = entry.first_cluster;
+    while (remaining > 0) {
+        if (!g.is_cluster(c) || seen[c]) return t::broken_chain(name);
+        seen[c] = true;
+        if (auto read = volume.read_cluster(c, cluster); !read) return read.error();
+        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, cluster.size()));
+        if (!sink(Bytes(cluster).first(piece))) return t::file_open_error(name, "the file could not be written");
+        remaining -= piece;
+        if (remaining == 0) break;
+        const auto next = volume.next_cluster(c);
+        if (!next) return t::broken_chain(name);
+        c = *next;
+    }
+    return {};
+}
+
+ExtractSummary extract_entries(FatVolume& volume, const Directory& current, const std::vector<ShortName>& path_above,
+                               std::span<const std::size_t> positions, const std::filesystem::path& destination,
+                               const ExtractOptions& options, ExtractListener& listener) {
+    Extraction run(volume, options, listener);
+    std::vector<ShortName> path = path_above;
+    for (std::size_t q : positions) {
+        if (q + DIR_ENTRY > current.held_bytes()) continue;
+        const DirEntry e = current.entry(q);
+        if (passed_over(e)) continue;
+        listener.entry_started(pc_name(e.name));
+        if (e.is_directory()) {
+            if (!run.folder(e, destination, path)) break;
+        } else {
+            run.file(e, destination);
+        }
+    }
+    return run.summary;
+}
+
+}  // namespace retrodisk

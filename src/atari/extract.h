@@ -1,0 +1,71 @@
+// Extraction: entries of the current directory, files and whole folder
+// trees, copied into a folder on the PC, cluster by cluster along their
+// chains, with the entries' DOS dates as the files' times.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "atari/directory.h"
+#include "atari/fat_volume.h"
+#include "core/result.h"
+
+namespace retrodisk {
+
+// What an extraction shows as it goes; the browser puts it in its statics
+// and file list, the command line prints it.
+class ExtractListener {
+public:
+    virtual ~ExtractListener() = default;
+    // An entry is handled now: its PC name (static 311), the result cleared (312).
+    virtual void entry_started(const std::string& /*pc_name*/) {}
+    // The entry failed: 312 shows "Error!" for a second. `message` is set
+    // when the windows show the failure in a box of its own ("File open
+    // error." for a PC file that cannot be created).
+    virtual void entry_failed(const Error& /*error*/, bool /*message*/) {}
+    // A file was written whole (and its time set when asked).
+    virtual void file_done(const std::filesystem::path& /*pc_path*/, std::uint32_t /*size*/) {}
+    // Where the walk is: the 11 bytes of the folder entered as stored, the
+    // folder returned to, or "ROOT" (static 310).
+    virtual void folder_shown(const std::string& /*text*/) {}
+    // A folder is walked: its listing starts empty, then gets one line per
+    // entry as the walk reaches it.
+    virtual void folder_listing_cleared() {}
+    virtual void folder_line(const std::string& /*line*/) {}
+};
+
+struct ExtractOptions {
+    // The entries' own DOS times (true), or the time of writing (false).
+    bool entry_times = true;
+};
+
+struct ExtractSummary {
+    std::uint32_t files = 0;
+    std::uint32_t folders = 0;
+    std::uint32_t failed = 0;
+    std::uint64_t bytes = 0;
+    // A folder cluster that could not be read ended the whole extraction.
+    bool ended_early = false;
+    std::string ended_because;
+};
+
+// Extracts the entries at `positions` of `current`, in that order, into
+// `destination`. Volume labels and long-name slots are passed over; folders
+// are walked to any depth, a folder already on the path of the walk (a
+// directory loop) is not entered again. `path_above` is the browser's path
+// down to `current` (for the texts of static 310). `current` is not changed.
+ExtractSummary extract_entries(FatVolume& volume, const Directory& current, const std::vector<ShortName>& path_above,
+                               std::span<const std::size_t> positions, const std::filesystem::path& destination,
+                               const ExtractOptions& options, ExtractListener& listener);
+
+// A file's data along its chain, cluster by cluster, each piece handed to
+// `sink` (which returns false when it cannot take it). Fails when the chain
+// is shorter than the size, loops, or runs into a free, reserved or
+// out-of-range cluster, or when a cluster cannot be read.
+Result<void> copy_file_data(FatVolume& volume, const DirEntry& entry, const std::function<bool(Bytes)>& sink);
+
+}  // namespace retrodisk

@@ -1,0 +1,145 @@
+#include "atari/fat_volume.h"
+
+#include "atari/atari_texts.h"
+
+namespace retrodisk {
+namespace {
+
+namespace t = atari_texts;
+
+constexpr std::uint32_t MIN_SECTOR = 512;
+constexpr std::uint32_t DIR_ENTRY_BYTES = 32;
+
+std::unique_ptr<BlockDevice> swapper(BlockDevice& device, bool swapped) {
+    if (!swapped) return nullptr;
+    return std::make_unique<WordSwapDevice>(device);
+}
+
+}  // namespace
+
+Result<VolumeGeometry> volume_geometry(Bytes boot, std::uint64_t partition_offset, std::uint64_t partition_sectors) {
+    VolumeGeometry g;
+    g.partition_offset = partition_offset;
+    g.bytes_per_sector = le16(boot, BOOT_BYTES_PER_SECTOR);
+    g.sectors_per_cluster = u8(boot, BOOT_SECTORS_PER_CLUSTER);
+    g.reserved_sectors = le16(boot, BOOT_RESERVED_SECTORS);
+    g.fat_sectors = le16(boot, BOOT_FAT_SECTORS);
+    g.root_entries = le16(boot, BOOT_ROOT_ENTRIES);
+    const std::uint16_t total16 = le16(boot, BOOT_TOTAL_SECTORS16);
+    g.total_sectors = total16 != 0 ? total16 : le32(boot, BOOT_TOTAL_SECTORS32);
+
+    if (g.bytes_per_sector < MIN_SECTOR || g.bytes_per_sector % MIN_SECTOR != 0)
+        return t::bad_boot_sector("bytes per sector " + std::to_string(g.bytes_per_sector) +
+                                  " is not a multiple of 512.");
+    if (g.sectors_per_cluster == 0) return t::bad_boot_sector("no sectors per cluster.");
+    const std::uint64_t fat_bytes = static_cast<std::uint64_t>(g.fat_sectors) * g.bytes_per_sector;
+    if (fat_bytes == 0 || fat_bytes > MAX_FAT_BYTES)
+        return t::bad_boot_sector("a FAT of " + std::to_string(fat_bytes) + " bytes.");
+
+    g.root_dir_sectors = (g.root_entries / 16) / (g.bytes_per_sector / MIN_SECTOR);
+    const std::uint64_t root_bytes = static_cast<std::uint64_t>(g.root_dir_sectors) * g.bytes_per_sector;
+    if (root_bytes > DIR_BUFFER_BYTES)
+        return t::bad_boot_sector("a root directory of " + std::to_string(root_bytes) + " bytes.");
+    if (root_bytes < DIR_ENTRY_BYTES) return t::bad_boot_sector("no root directory.");
+
+    g.root_dir_start = g.reserved_sectors + 2 * g.fat_sectors;
+    g.data_start = g.root_dir_start + g.root_dir_sectors;
+    if (g.total_sectors <= g.data_start) return t::bad_boot_sector("no room for data after the root directory.");
+    const std::uint64_t volume_bytes = static_cast<std::uint64_t>(g.total_sectors) * g.bytes_per_sector;
+    if (partition_sectors != 0 && volume_bytes > partition_sectors * PHYSICAL_SECTOR)
+        return t::bad_boot_sector("the volume is larger than its partition.");
+
+    g.cluster_count = (g.total_sectors - g.data_start) / g.sectors_per_cluster;
+    // Clusters the FAT has no entries for do not exist; nor do numbers from
+    // 0xFFF0 on, which mark the ends of chains.
+    const std::uint64_t fat_entries = fat_bytes / 2;
+    if (fat_entries < 3) return t::bad_boot_sector("a FAT without clusters.");
+    if (g.cluster_count > fat_entries - 2) g.cluster_count = static_cast<std::uint32_t>(fat_entries - 2);
+    if (g.cluster_count > FAT_LAST_LINK - 2) g.cluster_count = FAT_LAST_LINK - 2;
+    if (g.cluster_count == 0) return t::bad_boot_sector("no clusters.");
+    return g;
+}
+
+FatVolume::FatVolume(BlockDevice& device, const VolumeGeometry& geometry, bool swapped)
+    : geometry_(geometry),
+      swap_(swapper(device, swapped)),
+      partition_(swap_ ? *swap_ : device, geometry.partition_offset),
+      sectors_(partition_, geometry.bytes_per_sector) {}
+
+Result<std::unique_ptr<FatVolume>> FatVolume::open(BlockDevice& device, std::uint64_t part_start,
+                                                   std::uint32_t part_size, bool gemdos_swapped) {
+    const std::uint64_t offset = part_start * PHYSICAL_SECTOR;
+    RawSectors raw(device, gemdos_swapped);
+    std::vector<std::uint8_t> boot(PHYSICAL_SECTOR);
+    if (!raw.sectors().read(part_start, 1, boot)) return t::volume_read_failed("boot sector at sector " +
+                                                                              std::to_string(part_start) + ".");
+    auto geometry = volume_geometry(boot, offset, part_size);
+    if (!geometry) return geometry.error();
+    std::unique_ptr<FatVolume> volume(new FatVolume(device, *geometry, gemdos_swapped));
+    const VolumeGeometry& g = volume->geometry_;
+    volume->fat_image_.assign(static_cast<std::size_t>(g.fat_sectors) * g.bytes_per_sector, 0);
+    if (auto read = volume->read_sectors(g.reserved_sectors, g.fat_sectors, volume->fat_image_); !read)
+        return t::volume_read_failed("the FAT.");
+    return volume;
+}
+
+Result<void> FatVolume::read_sectors(std::uint32_t s, std::uint32_t n, MutableBytes into) {
+    return sectors_.read(s, n, into);
+}
+
+Result<void> FatVolume::write_sectors(std::uint32_t s, std::uint32_t n, Bytes from) {
+    return sectors_.write(s, n, from);
+}
+
+Result<void> FatVolume::read_cluster(std::uint32_t c, MutableBytes into) {
+    if (!geometry_.is_cluster(c)) return t::volume_read_failed("cluster " + std::to_string(c) + " is not on the volume.");
+    return read_sectors(geometry_.cluster_sector(c), geometry_.sectors_per_cluster, into.first(geometry_.cluster_bytes()));
+}
+
+Result<void> FatVolume::write_cluster(std::uint32_t c, Bytes from) {
+    if (!geometry_.is_cluster(c)) return t::volume_write_failed("cluster " + std::to_string(c) + " is not on the volume.");
+    return write_sectors(geometry_.cluster_sector(c), geometry_.sectors_per_cluster, from.first(geometry_.cluster_bytes()));
+}
+
+std::uint16_t FatVolume::fat_entry(std::uint32_t c) const {
+    if (2 * static_cast<std::size_t>(c) + 2 > fat_image_.size()) return FAT_END;
+    return le16(fat_image_, 2 * static_cast<std::size_t>(c));
+}
+
+void FatVolume::set_fat_entry(std::uint32_t c, std::uint16_t value) {
+    put_le16(fat_image_, 2 * static_cast<std::size_t>(c), value);
+}
+
+std::optional<std::uint32_t> FatVolume::next_cluster(std::uint32_t c) const {
+    const std::uint16_t next = fat_entry(c);
+    if (next > FAT_LAST_LINK) return std::nullopt;
+    return next;
+}
+
+std::optional<std::uint32_t> FatVolume::first_free_cluster() const { return next_free_cluster(FIRST_CLUSTER - 1); }
+
+std::optional<std::uint32_t> FatVolume::next_free_cluster(std::uint32_t c) const {
+    for (std::uint32_t k = c + 1; k <= geometry_.last_cluster(); ++k)
+        if (fat_entry(k) == FAT_FREE) return k;
+    return std::nullopt;
+}
+
+Result<void> FatVolume::write_fats() {
+    if (!write_sectors(geometry_.reserved_sectors, geometry_.fat_sectors, fat_image_))
+        return t::volume_write_failed("the first FAT.");
+    if (!write_sectors(geometry_.reserved_sectors + geometry_.fat_sectors, geometry_.fat_sectors, fat_image_))
+        return t::volume_write_failed("the second FAT.");
+    return {};
+}
+
+void FatVolume::count_free_space() {
+    std::uint32_t free = 0;
+    for (std::uint32_t c = FIRST_CLUSTER; c <= geometry_.last_cluster(); ++c)
+        if (fat_entry(c) == FAT_FREE) ++free;
+    free_clusters_ = free;
+    used_clusters_ = geometry_.cluster_count - free;
+}
+
+std::string FatVolume::free_space_line() const { return t::free_space_line(used_kb(), free_kb()); }
+
+}  // namespace retrodisk

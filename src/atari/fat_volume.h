@@ -1,0 +1,138 @@
+// The GemDos / FAT16 volume of one partition: its boot sector values, the
+// first FAT in memory (`fat_image`), cluster chains, free clusters and the
+// free-space line.
+//
+// Boot sector (the first 512 bytes of the partition), little-endian:
+//   0x0B  2  bytes per sector: the logical sector size, a multiple of 512
+//   0x0D  1  sectors per cluster
+//   0x0E  2  reserved sectors: the first FAT begins at this logical sector
+//   0x10  1  number of FATs (two are assumed)
+//   0x11  2  root directory entries
+//   0x13  2  total sectors, 16-bit (0: see 0x20)
+//   0x15  1  media byte, 0xF8 on hard disks
+//   0x16  2  sectors per FAT
+//   0x20  4  total sectors, 32-bit
+// Every sector number inside the volume counts logical sectors of the boot
+// sector's size from the boot sector. Cluster c (c >= 2) begins at logical
+// sector (c - 2) * sectors_per_cluster + data_start.
+//
+// FAT entries are 16-bit little-endian: 0 free; 0xFFF1..0xFFFF end a chain
+// (0xFFF0 continues it); anything else is the next cluster. Entries 0 and 1
+// are never clusters. A FAT of 12-bit entries is read as if 16-bit.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/bytes.h"
+#include "core/result.h"
+#include "disk/block_device.h"
+#include "disk/device_wrappers.h"
+#include "disk/sector_access.h"
+
+namespace retrodisk {
+
+inline constexpr std::size_t BOOT_BYTES_PER_SECTOR = 0x0B;
+inline constexpr std::size_t BOOT_SECTORS_PER_CLUSTER = 0x0D;
+inline constexpr std::size_t BOOT_RESERVED_SECTORS = 0x0E;
+inline constexpr std::size_t BOOT_FAT_COUNT = 0x10;
+inline constexpr std::size_t BOOT_ROOT_ENTRIES = 0x11;
+inline constexpr std::size_t BOOT_TOTAL_SECTORS16 = 0x13;
+inline constexpr std::size_t BOOT_MEDIA = 0x15;
+inline constexpr std::size_t BOOT_FAT_SECTORS = 0x16;
+inline constexpr std::size_t BOOT_TOTAL_SECTORS32 = 0x20;
+
+inline constexpr std::uint32_t MAX_FAT_BYTES = 131072;      // 65,536 entries
+inline constexpr std::uint32_t DIR_BUFFER_BYTES = 50176;    // the directory mark
+inline constexpr std::uint16_t FAT_FREE = 0;
+inline constexpr std::uint16_t FAT_LAST_LINK = 0xFFF0;      // above: end of chain
+inline constexpr std::uint16_t FAT_END = 0xFFFF;            // written as the end
+inline constexpr std::uint32_t FIRST_CLUSTER = 2;
+
+// The values of a boot sector and those derived from them.
+struct VolumeGeometry {
+    std::uint64_t partition_offset = 0;  // byte offset of the boot sector on the Device
+    std::uint32_t bytes_per_sector = 0;
+    std::uint32_t sectors_per_cluster = 0;
+    std::uint32_t reserved_sectors = 0;
+    std::uint32_t fat_sectors = 0;
+    std::uint32_t root_entries = 0;
+    std::uint32_t root_dir_sectors = 0;
+    std::uint32_t root_dir_start = 0;
+    std::uint32_t data_start = 0;
+    std::uint32_t total_sectors = 0;
+    std::uint32_t cluster_count = 0;
+
+    std::uint32_t cluster_bytes() const { return sectors_per_cluster * bytes_per_sector; }
+    std::uint32_t cluster_sector(std::uint32_t c) const { return (c - 2) * sectors_per_cluster + data_start; }
+    std::uint32_t last_cluster() const { return cluster_count + 1; }
+    bool is_cluster(std::uint32_t c) const { return c >= FIRST_CLUSTER && c <= last_cluster(); }
+    // KB of x clusters: (x * sectors_per_cluster / 2) * (bytes_per_sector / 512).
+    std::uint64_t kb(std::uint32_t clusters) const {
+        return (static_cast<std::uint64_t>(clusters) * sectors_per_cluster / 2) * (bytes_per_sector / 512);
+    }
+};
+
+// The values of a boot sector, checked: a sector size below 512 or not a
+// multiple of it, no sectors per cluster, a FAT above 131,072 bytes, a root
+// directory above 50,176 bytes, or values that do not fit the partition
+// (`partition_sectors` 512-byte sectors, 0 for not known) are refused.
+Result<VolumeGeometry> volume_geometry(Bytes boot, std::uint64_t partition_offset, std::uint64_t partition_sectors);
+
+class FatVolume {
+public:
+    // Opens the partition at 512-byte sector `part_start`: boot sector, then
+    // the first FAT. `gemdos_swapped`: every word of the disk is stored
+    // byte-swapped, and is swapped back on the way in and out.
+    static Result<std::unique_ptr<FatVolume>> open(BlockDevice& device, std::uint64_t part_start,
+                                                   std::uint32_t part_size, bool gemdos_swapped);
+
+    const VolumeGeometry& geometry() const { return geometry_; }
+
+    // Logical sectors of the volume.
+    Result<void> read_sectors(std::uint32_t s, std::uint32_t n, MutableBytes into);
+    Result<void> write_sectors(std::uint32_t s, std::uint32_t n, Bytes from);
+    // A whole cluster (cluster_bytes()); a number that is not a cluster of
+    // this volume is refused.
+    Result<void> read_cluster(std::uint32_t c, MutableBytes into);
+    Result<void> write_cluster(std::uint32_t c, Bytes from);
+
+    // The first FAT in memory.
+    std::vector<std::uint8_t>& fat_image() { return fat_image_; }
+    std::uint16_t fat_entry(std::uint32_t c) const;
+    void set_fat_entry(std::uint32_t c, std::uint16_t value);
+    void end_chain(std::uint32_t c) { set_fat_entry(c, FAT_END); }
+    // The next cluster of c's chain; none when the chain ends at c.
+    std::optional<std::uint32_t> next_cluster(std::uint32_t c) const;
+    // Free clusters from 2 on, and after c (no wrap).
+    std::optional<std::uint32_t> first_free_cluster() const;
+    std::optional<std::uint32_t> next_free_cluster(std::uint32_t c) const;
+    // fat_image to both FAT copies.
+    Result<void> write_fats();
+
+    // Counts the free clusters into free_clusters / used_clusters.
+    void count_free_space();
+    std::uint32_t free_clusters() const { return free_clusters_; }
+    std::uint32_t used_clusters() const { return used_clusters_; }
+    void take_free_clusters(std::uint32_t n) { free_clusters_ = n > free_clusters_ ? 0 : free_clusters_ - n; }
+    // "Used: U KB  Free: F KB", from the last count.
+    std::string free_space_line() const;
+    std::uint64_t used_kb() const { return geometry_.kb(used_clusters_); }
+    std::uint64_t free_kb() const { return geometry_.kb(free_clusters_); }
+
+private:
+    FatVolume(BlockDevice& device, const VolumeGeometry& geometry, bool swapped);
+
+    VolumeGeometry geometry_;
+    std::unique_ptr<BlockDevice> swap_;
+    OffsetDevice partition_;
+    SectorView sectors_;
+    std::vector<std::uint8_t> fat_image_;
+    std::uint32_t free_clusters_ = 0;
+    std::uint32_t used_clusters_ = 0;
+};
+
+}  // namespace retrodisk

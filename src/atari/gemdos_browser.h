@@ -1,0 +1,17 @@
+// Dialog 301, "GemDos, FAT16, BigDOS file browse, transfer & partition
+// extract": the controller, with the writing side given as a hook.
+#pragma once
+
+#include <memory>
+
+#include "atari/gemdos_write_actions.h"
+#include "disk/device_state.h"
+#include "platform/drives.h"
+#include "ui/dialog_ui.h"
+
+namespace retrodisk {
+
+std::unique_ptr<ui::DialogController> make_gemdos_browser(DeviceState& state, DriveAccess& drives,
+                                                          std::unique_ptr<GemdosWriteActions> write_actions);
+
+}  // namespace retrodisk

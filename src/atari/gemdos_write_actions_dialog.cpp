@@ -1,0 +1,108 @@
+// The GemDos browser's writing side: "Add files" (309), "New folder" (314)
+// and the partition operations (partition_ops_dialog.cpp).
+#include <chrono>
+
+#include "atari/add_files.h"
+#include "atari/gemdos_write_actions.h"
+#include "atari/partition_ops_dialog.h"
+
+namespace retrodisk {
+namespace {
+
+constexpr int HANDLED_NAME = 311;
+constexpr int FILE_RESULT = 312;
+constexpr int FOLDER_NAME = 315;
+constexpr int CURRENT_TIME = 316;
+constexpr std::size_t FOLDER_NAME_CHARS = 63;
+
+// 311 shows the name being handled; each message is a box.
+class DialogAdd final : public AddObserver {
+public:
+    explicit DialogAdd(ui::DialogUi& ui) : ui_(ui) {}
+    void handling(const std::string& text) override { ui_.set_text(HANDLED_NAME, text); }
+    void message(const Error& error) override {
+        ui::MessageBoxRequest box;
+        box.text = error.text;
+        box.caption = error.caption;
+        box.icon = error.icon;
+        ui_.message_box(box);
+    }
+
+private:
+    ui::DialogUi& ui_;
+};
+
+std::int64_t system_now() {
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()).time_since_epoch().count();
+}
+
+ui::FileDialogRequest add_files_dialog() {
+    ui::FileDialogRequest ask;
+    ask.filters = {{"ST Files (*.PRG;*.TOS;*.TTP;*.RSC;*.APP) *.bin", "*.prg;*.tos;*.ttp;*.rsc;*.app;*.bin"},
+                   {"All Files (*.*)", "*.*"}};
+    ask.multi_select = true;
+    ask.file_must_exist = true;
+    ask.hide_read_only = true;
+    return ask;
+}
+
+// The selection's first string: the one file's path, or the folder of several.
+std::string selection_caption(const std::vector<std::string>& chosen) {
+    if (chosen.size() == 1) return chosen.front();
+    const std::size_t slash = chosen.front().find_last_of("/\\");
+    return slash == std::string::npos ? chosen.front() : chosen.front().substr(0, slash);
+}
+
+class WriteActions final : public GemdosWriteActions {
+public:
+    void add_files(ui::DialogUi& ui, GemdosBrowserView& view) override {
+        GemdosSession& session = view.session();
+        if (!session.has_volume()) return;
+        const std::vector<std::string> chosen = ui.file_dialog(add_files_dialog());
+        if (chosen.empty()) return;
+        ui.repaint();
+        ui.set_cursor(ui::Cursor::Wait);
+        AddFilesOptions options;
+        options.use_file_time = !ui.checked(CURRENT_TIME);
+        options.now = system_now;
+        DialogAdd observer(ui);
+        ui.set_text(FILE_RESULT, " ");
+        retrodisk::add_files(*session.volume, session.directory, chosen, selection_caption(chosen), options,
+                             observer);
+        view.show_free_space(ui);
+        view.list_directory(ui);
+        ui.set_cursor(ui::Cursor::Arrow);
+    }
+
+    void new_folder(ui::DialogUi& ui, GemdosBrowserView& view) override {
+        GemdosSession& session = view.session();
+        if (!session.has_volume()) return;
+        std::string text = ui.text(FOLDER_NAME);
+        if (text.size() > FOLDER_NAME_CHARS) text.resize(FOLDER_NAME_CHARS);
+        DialogAdd observer(ui);
+        auto made = retrodisk::new_folder(*session.volume, session.directory, text, system_now(), observer);
+        if (!made) {
+            // Refused, or failed with its clusters given back: nothing changed.
+            observer.message(made.error());
+            return;
+        }
+        view.show_free_space(ui);
+        view.list_directory(ui);
+    }
+
+    void seek_partitions(ui::DialogUi& ui, GemdosBrowserView& view) override { ops_.seek(ui, view); }
+    void write_table(ui::DialogUi& ui, GemdosBrowserView& view) override { ops_.write_table(ui, view); }
+    void table_from_file(ui::DialogUi& ui, GemdosBrowserView& view) override { ops_.table_from_file(ui, view); }
+    void partition_to_image(ui::DialogUi& ui, GemdosBrowserView& view) override {
+        ops_.partition_to_image(ui, view);
+    }
+
+private:
+    PartitionOps ops_;
+};
+
+}  // namespace
+
+std::unique_ptr<GemdosWriteActions> make_gemdos_write_actions() { return std::make_unique<WriteActions>(); }
+
+}  // namespace retrodisk

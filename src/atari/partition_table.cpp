@@ -1,0 +1,164 @@
+#include "atari/partition_table.h"
+
+#include <set>
+
+#include "atari/atari_texts.h"
+#include "disk/sector_access.h"
+
+namespace retrodisk {
+namespace {
+
+namespace t = atari_texts;
+
+constexpr std::uint8_t DOS16 = 0x04;
+constexpr std::uint8_t EXTENDED_CHS = 0x05;
+constexpr std::uint8_t BIGDOS = 0x06;
+constexpr std::uint8_t BIGDOS_LBA = 0x0E;
+constexpr std::uint8_t EXTENDED_LBA = 0x0F;
+
+constexpr std::size_t BOOT_BYTES_PER_SECTOR = 0x0B;
+constexpr std::size_t BOOT_BYTES_PER_SECTOR_HIGH = 0x0C;
+constexpr std::size_t BOOT_TOTAL16 = 0x13;
+constexpr std::size_t BOOT_TOTAL32 = 0x20;
+
+bool is_bigdos(std::uint8_t type) { return type == BIGDOS || type == BIGDOS_LBA; }
+bool is_extended(std::uint8_t type) { return type == EXTENDED_CHS || type == EXTENDED_LBA; }
+
+struct DosEntry {
+    std::uint8_t type;
+    std::uint32_t start;
+    std::uint32_t size;
+};
+
+DosEntry dos_entry(Bytes sector, std::size_t k) {
+    const std::size_t e = DOS_ENTRY_OFFSET + DOS_ENTRY_SIZE * k;
+    return {u8(sector, e + DOS_ENTRY_TYPE), le32(sector, e + DOS_ENTRY_START), le32(sector, e + DOS_ENTRY_SIZE_FIELD)};
+}
+
+// Reads the chain sectors, each at most once: a sector seen before, or one
+// that cannot be read, reads as nothing.
+class ChainReader {
+public:
+    ChainReader(BlockDevice& device, bool swapped) : raw_(device, swapped) {}
+    bool read(std::uint64_t sector, Sector0& into) {
+        if (!seen_.insert(sector).second) return false;
+        if (!raw_.sectors().read(sector, 1, into)) return false;
+        return true;
+    }
+
+private:
+    RawSectors raw_;
+    std::set<std::uint64_t> seen_;
+};
+
+class Rows {
+public:
+    explicit Rows(std::vector<ListedPartition>& rows) : rows_(rows) {}
+    bool full() const { return rows_.size() >= MAX_LISTED_PARTITIONS; }
+    void add(std::uint64_t start, std::uint32_t size, const char* prefix) {
+        if (!full()) rows_.push_back({start, size, partition_line(prefix, size / 2)});
+    }
+    void add_line(std::uint64_t start, std::uint32_t size, std::string line) {
+        if (!full()) rows_.push_back({start, size, std::move(line)});
+    }
+
+private:
+    std::vector<ListedPartition>& rows_;
+};
+
+void dos_chain(ChainReader& reader, std::uint32_t base, Rows& rows) {
+    Sector0 record{};
+    std::uint64_t current = base;
+    while (!rows.full() && reader.read(current, record)) {
+        const DosEntry logical = dos_entry(record, 0);
+        if (is_bigdos(logical.type)) rows.add(current + logical.start, logical.size, t::EXT_BIGDOS);
+        else if (logical.type == DOS16) rows.add(current + logical.start, logical.size, t::EXT_DOS16);
+        const DosEntry link = dos_entry(record, 1);
+        if (!is_extended(link.type)) return;
+        current = static_cast<std::uint64_t>(base) + link.start;
+    }
+}
+
+void dos_scan(BlockDevice& device, const Sector0& mbr, Rows& rows) {
+    ChainReader reader(device, false);
+    for (std::size_t k = 0; k < PARTITION_ENTRIES && !rows.full(); ++k) {
+        const DosEntry e = dos_entry(mbr, k);
+        if (e.type == DOS16) rows.add(e.start, e.size, t::DOS16_PRIMARY);
+        else if (is_bigdos(e.type)) rows.add(e.start, e.size, t::BIGDOS_PRIMARY);
+        else if (is_extended(e.type)) dos_chain(reader, e.start, rows);
+    }
+}
+
+void fat16_at_zero(const Sector0& boot, Rows& rows) {
+    const std::uint16_t total16 = le16(boot, BOOT_TOTAL16);
+    const std::uint32_t total = total16 != 0 ? total16 : le32(boot, BOOT_TOTAL32);
+    const std::uint64_t units = u8(boot, BOOT_BYTES_PER_SECTOR_HIGH) / 2;
+    const std::uint64_t kb = (total / 2) * units;
+    // The row counts 512-byte sectors, as every other row does.
+    const std::uint64_t bytes_per_sector = le16(boot, BOOT_BYTES_PER_SECTOR);
+    const std::uint64_t sectors = static_cast<std::uint64_t>(total) * bytes_per_sector / PHYSICAL_SECTOR;
+    const std::uint32_t size = sectors > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(sectors);
+    rows.add_line(0, size, partition_line(total16 != 0 ? t::DOS16_PART : t::BIGDOS_PART, kb));
+}
+
+}  // namespace
+
+AtariEntry atari_entry(Bytes sector, std::size_t k) {
+    const std::size_t e = ATARI_ENTRY_OFFSET + ATARI_ENTRY_SIZE * k;
+    AtariEntry entry;
+    entry.flag = u8(sector, e + ATARI_ENTRY_FLAG);
+    check_range(sector.size(), e + ATARI_ENTRY_ID, 3);
+    entry.id.assign(reinterpret_cast<const char*>(sector.data() + e + ATARI_ENTRY_ID), 3);
+    entry.start = be32(sector, e + ATARI_ENTRY_START);
+    entry.size = be32(sector, e + ATARI_ENTRY_SIZE_FIELD);
+    return entry;
+}
+
+bool is_atari_partition_id(const std::string& id) { return id == "GEM" || id == "BGM"; }
+
+std::string partition_line(const char* prefix, std::uint64_t kb) {
+    return std::string(prefix) + std::to_string(kb) + t::KB;
+}
+
+void atari_scan(BlockDevice& device, const Sector0& sector0, bool gemdos_swapped,
+                std::vector<ListedPartition>& out) {
+    Rows rows(out);
+    ChainReader reader(device, gemdos_swapped);
+    for (std::size_t k = 0; k < PARTITION_ENTRIES && !rows.full(); ++k) {
+        const AtariEntry e = atari_entry(sector0, k);
+        if (is_atari_partition_id(e.id)) {
+            rows.add(e.start, e.size, t::PRIMARY);
+        } else if (e.id == "XGM") {
+            const std::uint64_t base = e.start;
+            std::uint64_t current = base;
+            Sector0 extended{};
+            while (!rows.full() && reader.read(current, extended)) {
+                const AtariEntry part = atari_entry(extended, 0);
+                if (!is_atari_partition_id(part.id)) break;
+                rows.add(current + part.start, part.size, t::EXTENDED);
+                const AtariEntry link = atari_entry(extended, 1);
+                if (link.id != "XGM") break;
+                current = base + link.start;
+            }
+        }
+    }
+}
+
+std::vector<ListedPartition> list_partitions(BlockDevice& device, Sector0& sector0, ContentKind kind,
+                                             bool gemdos_swapped) {
+    std::vector<ListedPartition> out;
+    if (kind == CONTENT_DOS_MBR) {
+        Rows rows(out);
+        dos_scan(device, sector0, rows);
+        return out;
+    }
+    if (kind == CONTENT_FAT16) {
+        Rows rows(out);
+        fat16_at_zero(sector0, rows);
+    }
+    if (gemdos_swapped) swap_words(sector0);
+    atari_scan(device, sector0, gemdos_swapped, out);
+    return out;
+}
+
+}  // namespace retrodisk

@@ -1,0 +1,93 @@
+#include "atari/partition_table_write.h"
+
+#include "atari/write_texts.h"
+
+namespace retrodisk {
+namespace {
+
+constexpr std::size_t ROOT_ENTRIES = 0x1C6;
+constexpr std::size_t ROOT_ENTRY_SIZE = 12;
+
+void put_entry(MutableBytes sector0, int k, const char* id, std::uint32_t start, std::uint32_t size) {
+    const std::size_t e = ROOT_ENTRIES + ROOT_ENTRY_SIZE * static_cast<std::size_t>(k);
+    put_u8(sector0, e, 1);
+    for (std::size_t j = 0; j < 3; ++j) put_u8(sector0, e + 1 + j, static_cast<std::uint8_t>(id[j]));
+    put_be32(sector0, e + 4, start);
+    put_be32(sector0, e + 8, size);
+}
+
+bool atari_signature(Bytes sector) {
+    return has_text(sector, 0x1C7, "GEM") || has_text(sector, 0x1C7, "BGM") || has_text(sector, 0x1C7, "XGM");
+}
+
+}  // namespace
+
+int fill_root_entries(MutableBytes sector0, std::span<const FoundPartition> rows) {
+    int filled = 0;
+    for (int k = 0; k < 4 && static_cast<std::size_t>(k) < rows.size(); ++k) {
+        const FoundPartition& row = rows[static_cast<std::size_t>(k)];
+        if (row.part_start == 0) break;
+        ++filled;
+        if (row.in_chain) {
+            put_entry(sector0, k, "XGM", row.part_start - 1, row.part_size);
+            break;
+        }
+        put_entry(sector0, k, "GEM", row.part_start, row.part_size);
+    }
+    return filled;
+}
+
+Result<WriteTableOutcome> write_partition_table(BlockDevice& device, RootSector& sector0,
+                                                std::span<const FoundPartition> rows, BlockDevice& backup) {
+    RootSector stored{};
+    if (auto got = read_exact(device, 0, stored); !got)
+        return atari_texts::device_read_failed("sector 0: " + got.error().describe());
+    if (auto put = write_all(backup, 0, stored); !put) return atari_texts::save_file_failed(put.error().describe());
+    if (auto flushed = backup.flush(); !flushed) return atari_texts::save_file_failed(flushed.error().describe());
+
+    WriteTableOutcome outcome;
+    RootSector changed = sector0;
+    outcome.filled = fill_root_entries(changed, rows);
+    if (outcome.filled == 0) return outcome;
+    if (auto put = write_all(device, 0, changed); !put)
+        return atari_texts::device_write_failed("sector 0: " + put.error().describe());
+    if (auto flushed = device.flush(); !flushed)
+        return atari_texts::device_write_failed("sector 0: " + flushed.error().describe());
+    sector0 = changed;
+    return outcome;
+}
+
+TableKind recognise_table_sector(Bytes sector0) {
+    RootSector swapped{};
+    std::copy(sector0.begin(), sector0.begin() + static_cast<std::ptrdiff_t>(std::min(sector0.size(), swapped.size())),
+              swapped.begin());
+    swap_words(swapped);
+    const bool g = atari_signature(sector0);
+    TableKind kind;
+    kind.gemdos_swapped = atari_signature(swapped);
+    if (sector0.size() >= 512 && u8(sector0, 0x1FE) == 0x55 && u8(sector0, 0x1FF) == 0xAA)
+        kind.content_kind = CONTENT_DOS_MBR;
+    else if (sector0.size() > 0x15 && u8(sector0, 0x15) == 0xF8)
+        kind.content_kind = CONTENT_FAT16;
+    else if (g || kind.gemdos_swapped)
+        kind.content_kind = CONTENT_GEMDOS;
+    return kind;
+}
+
+Result<RootSector> read_table_file(BlockDevice& file) {
+    RootSector sector{};
+    auto got = file.read_at(0, sector);
+    if (!got) return atari_texts::file_open_failed(got.error().describe());
+    if (*got != sector.size()) return atari_texts::table_file_too_short(*got);
+    return sector;
+}
+
+Result<void> restore_partition_table(BlockDevice& device, const RootSector& sector0) {
+    if (auto put = write_all(device, 0, sector0); !put)
+        return atari_texts::device_write_failed("sector 0: " + put.error().describe());
+    if (auto flushed = device.flush(); !flushed)
+        return atari_texts::device_write_failed("sector 0: " + flushed.error().describe());
+    return {};
+}
+
+}  // namespace retrodisk

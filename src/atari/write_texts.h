@@ -1,0 +1,41 @@
+// The messages of the writing side of the GemDos browser (adding files and
+// folders, the partition operations), as Errors: the windows show text and
+// caption in a message box with the icon, the command line prints
+// "CAPTION: TEXT". `detail` is never shown in the windows' boxes.
+#pragma once
+
+#include <string>
+
+#include "core/result.h"
+
+namespace retrodisk::atari_texts {
+
+// "Add files"; `selection` is the selection's first string (the folder of
+// the chosen files, or the one file's path).
+Error add_file_open_error(const std::string& selection, std::string detail = {});  // "File open error " (trailing space)
+Error no_place_for_file(const std::string& selection);                       // "No place for file"
+Error name_exists_file();                                                      // "Name exists!" / "Name already in Dir."
+Error dir_full_file();                                                         // "DIR full!" / "Error"
+// A PC file of 4 GiB or more: the entry's size field has 32 bits.
+Error file_too_big(const std::string& selection, const std::string& name);
+
+// "New folder".
+Error enter_something();      // "Invalid filename!" / "Enter something"
+Error all_the_spaces();       // "Invalid filename!" / "All the spaces..."
+Error must_have_dot();        // "Invalid filename!" / "Must have dot before ext."
+Error partition_full();       // "Partition full!" / "No place"
+Error name_exists_folder();   // "Name exists!" / "Name already in Dir." (error icon)
+Error dir_full_folder();      // "DIR full!" / "Error" (error icon)
+
+// Device transfers of these operations.
+Error device_read_failed(std::string detail);   // "Read failed." / "Error"
+Error device_write_failed(std::string detail);  // "Write to drive failed." / "Error"
+
+// Partition operations.
+Error file_open_failed(std::string detail = {});  // "File open failed." / "Error"
+Error save_file_failed(std::string detail = {});  // "Save file failed." / "Error"
+Error table_file_too_short(std::size_t length);    // a table file of fewer than 512 bytes
+Error seek_table_full();                          // "Seek P" stopped after its 24th row
+Error no_partition_found();                       // "Write PT" with no row to write
+
+}  // namespace retrodisk::atari_texts

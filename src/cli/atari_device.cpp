@@ -1,0 +1,66 @@
+#include "cli/atari_device.h"
+
+#include "atari/atari_texts.h"
+#include "cli/commands.h"
+#include "cli/device_argument.h"
+#include "disk/hdf.h"
+#include "disk/imaging.h"
+#include "disk/recognition.h"
+
+namespace retrodisk::cli {
+
+std::optional<int> open_gemdos(CommandContext& ctx, const std::string& argument, OpenMode mode,
+                               GemdosSession& session) {
+    std::string problem;
+    auto device = resolve_device(argument, ctx.env.drives, problem);
+    if (!device) return ctx.usage_error(problem);
+    auto opened = open_argument(*device, ctx.env.drives, mode);
+    if (!opened) return ctx.fail(atari_texts::access_denied(device->label() + ": " + reason_of(opened.error())));
+    std::unique_ptr<BlockDevice> handle = std::move(*opened);
+
+    DeviceState& state = session.state;
+    state.device_path = device->path;
+    state.device_number = device->info ? device->info->number : DEVICE_IMAGE_FILE;
+    Recognition recognition;
+    if (device->drive) {
+        std::vector<std::uint8_t> sector0(PHYSICAL_SECTOR, 0);
+        if (!handle->read_at(0, sector0)) std::fill(sector0.begin(), sector0.end(), 0);
+        recognition = recognise_drive(sector0);
+        state.sector_count = drive_sector_count(*device, *handle);
+    } else {
+        auto first = first_bytes(*handle, IMAGE_PROBE_BYTES);
+        if (!first) return ctx.fail(file_open_failed(reason_of(first.error())));
+        auto probe = probe_image(*handle, guess_image_format(*first));
+        if (!probe) return ctx.fail(probe.error());
+        recognition = probe->recognition;
+        state.sector_count = probe->sector_count;
+    }
+    state.content_kind = recognition.content_kind;
+    state.gemdos_swapped = recognition.gemdos_swapped;
+    start_session(session, std::move(handle));
+    return std::nullopt;
+}
+
+std::optional<RowPath> parse_row_path(const CommandContext& ctx, const std::string& text) {
+    const std::size_t colon = text.find(':');
+    const auto row = parse_number(text.substr(0, colon), 1000);
+    if (!row || *row == 0) {
+        ctx.usage_error("'" + text + "' is no ROW[:PATH] (ROW counts the lines of 'atari parts' from 1)");
+        return std::nullopt;
+    }
+    RowPath out;
+    out.row = static_cast<int>(*row);
+    if (colon != std::string::npos) out.path = text.substr(colon + 1);
+    return out;
+}
+
+std::optional<int> choose_row(CommandContext& ctx, GemdosSession& session, int row) {
+    if (row < 1 || static_cast<std::size_t>(row) > session.partitions.size())
+        return ctx.fail(Error{"No partition " + std::to_string(row) + " (the disk lists " +
+                                  std::to_string(session.partitions.size()) + ").",
+                              "Partitions", MessageIcon::Warning, {}});
+    if (auto chosen = choose_partition(session, row - 1); !chosen) return ctx.fail(chosen.error());
+    return std::nullopt;
+}
+
+}  // namespace retrodisk::cli

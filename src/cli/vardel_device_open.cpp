@@ -1,0 +1,126 @@
+#include "cli/vardel_device_open.h"
+
+#include <algorithm>
+#include <cctype>
+#include <istream>
+
+#include "cli/commands.h"
+#include "disk/geometry.h"
+#include "disk/hdf.h"
+#include "vardel/vardel_device.h"
+#include "vardel/vardel_texts.h"
+
+namespace retrodisk::cli {
+
+namespace {
+
+Error open_refused(const DeviceArgument& device, const Error& error) {
+    return vardel_texts::access_denied(device.drive ? device.label() + ": " + reason_of(error) : reason_of(error));
+}
+
+}  // namespace
+
+std::optional<OpenedVardelDevice> open_vardel_device(CommandContext& ctx, const std::string& argument, bool write,
+                                                     int& status, bool load_table) {
+    std::optional<ImageFormat> format;
+    std::optional<Geometry> chs;
+    if (!format_option(ctx, format) || !chs_option(ctx, chs)) {
+        status = EXIT_USAGE;
+        return std::nullopt;
+    }
+    std::string problem;
+    auto device = resolve_device(argument, ctx.env.drives, problem);
+    if (!device) {
+        status = ctx.usage_error(problem);
+        return std::nullopt;
+    }
+    OpenedVardelDevice opened;
+    opened.argument = *device;
+    auto fail = [&](const Error& e) {
+        status = ctx.fail(e);
+        return std::nullopt;
+    };
+    auto handle = open_argument(*device, ctx.env.drives, write ? OpenMode::ReadWrite : OpenMode::Read);
+    if (!handle) return fail(open_refused(*device, handle.error()));
+    opened.device = std::move(*handle);
+    DeviceState& s = opened.state;
+    s.device_path = device->path;
+
+    if (device->drive) {
+        s.device_number = device->info ? device->info->number : 0;
+        const std::uint32_t sectors = drive_sector_count(*device, *opened.device);
+        s.sector_count = sectors;
+        if (device->info) s.drive_sectors[static_cast<std::size_t>(s.device_number)] = sectors;
+        std::vector<std::uint8_t> sector0(PHYSICAL_SECTOR, 0);
+        if (!opened.device->read_at(0, sector0)) std::fill(sector0.begin(), sector0.end(), 0);
+        const Recognition r = recognise_drive(sector0);
+        s.content_kind = r.content_kind;
+        s.image_format = format.value_or(r.select_format.value_or(RAW));
+        const Geometry g = r.geometry.value_or(default_geometry(sectors));
+        s.cylinders = g.cylinders, s.heads = g.heads, s.sectors_per_track = g.sectors_per_track;
+    } else {
+        s.device_number = DEVICE_IMAGE_FILE;
+        ImageFormat chosen = RAW;
+        if (format) {
+            chosen = *format;
+        } else {
+            auto first = first_bytes(*opened.device, IMAGE_PROBE_BYTES);
+            if (!first) return fail(open_refused(*device, first.error()));
+            chosen = guess_image_format(*first);
+        }
+        auto probe = probe_image(*opened.device, chosen);
+        if (!probe) return fail(probe.error());
+        s.data_offset = probe->data_offset;
+        s.content_kind = probe->recognition.content_kind;
+        s.image_format = format.value_or(probe->recognition.select_format.value_or(chosen));
+        s.sector_count = probe->sector_count;
+        s.cylinders = probe->geometry.cylinders, s.heads = probe->geometry.heads;
+        s.sectors_per_track = probe->geometry.sectors_per_track;
+    }
+    if (chs) s.cylinders = chs->cylinders, s.heads = chs->heads, s.sectors_per_track = chs->sectors_per_track;
+
+    opened.logical = std::make_unique<LogicalSectors>(*opened.device, logical_layout(s));
+    opened.volume = std::make_unique<VardelVolume>(opened.logical->sectors(), sectors_per_cylinder(s));
+    if (load_table) {
+        if (auto loaded = opened.volume->load_table(); !loaded) return fail(loaded.error());
+    }
+    return opened;
+}
+
+std::optional<int> vardel_letter_argument(const CommandContext& ctx, const std::string& text) {
+    if (text.size() == 1) {
+        const auto index = vardel_index(static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(text[0]))));
+        if (index) return index;
+    }
+    ctx.usage_error("LETTER is one of A to Z or 0 to 9, not '" + text + "'");
+    return std::nullopt;
+}
+
+bool ask_yes(const CommandContext& ctx, const std::string& caption, const std::string& question) {
+    ctx.err << caption << ": " << question << " [y/N] " << std::flush;
+    std::string line;
+    const bool got = static_cast<bool>(std::getline(ctx.env.answers, line));
+    if (!got) ctx.err << "\n";
+    std::transform(line.begin(), line.end(), line.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+    return got && (line == "y" || line == "yes");
+}
+
+std::optional<Error> refuse_drive_for_writing(const CommandContext& ctx, const DeviceArgument& device) {
+    const std::string caption = "Write to drive " + device.caption_name();
+    const DriveInfo* drive = device.info ? &*device.info : device.holder ? &*device.holder : nullptr;
+    if (!drive)
+        return Error{"This drive is not in the drive list, so what it holds cannot be checked; nothing is "
+                     "written to it. Name it as drive:N from 'retrodisk drives'.",
+                     caption, MessageIcon::Error, ""};
+    if (drive->system)
+        return Error{"This drive holds the running system; nothing is ever written to it.", caption,
+                     MessageIcon::Error, ""};
+    if (drive->mounted && !ctx.args.has("--force"))
+        return Error{"This drive holds a mounted volume; unmount it first, or add --force.", caption,
+                     MessageIcon::Error, ""};
+    return std::nullopt;
+}
+
+}  // namespace retrodisk::cli

@@ -1,0 +1,50 @@
+// DEVICE of the vardel commands: opened the way the main window would
+// select it and the Vardel browser would open it. The format follows
+// --format, else the recognition (an 8-bit Vardel disk is HDF 256), else the
+// file's header; the geometry follows --chs, else what selecting the drive
+// or opening the image sets.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "cli/command.h"
+#include "cli/device_argument.h"
+#include "disk/sector_access.h"
+#include "vardel/vardel_volume.h"
+
+namespace retrodisk::cli {
+
+// The options every vardel command on a DEVICE takes.
+inline constexpr OptionSpec VARDEL_FORMAT_OPTION = {
+    "--format", "F", "raw, hdf, hdf256 or auto (default: as recognised, HDF 256 for an 8-bit disk)"};
+inline constexpr OptionSpec VARDEL_CHS_OPTION = {"--chs", "C,H,S",
+                                                 "the geometry that places the Vardels (default: as selecting it sets)"};
+
+struct OpenedVardelDevice {
+    DeviceArgument argument;
+    DeviceState state;  // as the main window would hold it: format, offset, geometry, sizes
+    std::unique_ptr<BlockDevice> device;
+    std::unique_ptr<LogicalSectors> logical;
+    std::unique_ptr<VardelVolume> volume;  // table loaded
+
+    SectorView& sectors() { return logical->sectors(); }
+};
+
+// Resolves, opens (reading and writing when `write`) and reads the table.
+// On failure it has written the usage error or the message, and returns
+// nothing with `status` set.
+std::optional<OpenedVardelDevice> open_vardel_device(CommandContext& ctx, const std::string& argument, bool write,
+                                                     int& status, bool load_table = true);
+
+// LETTER as a Vardel index (A-Z, a-z, 0-9), or a usage error.
+std::optional<int> vardel_letter_argument(const CommandContext& ctx, const std::string& text);
+
+// "y"/"yes" on the answers stream goes on; anything else, or none, is Cancel.
+bool ask_yes(const CommandContext& ctx, const std::string& caption, const std::string& question);
+
+// A drive that holds the running system, or a mounted volume without
+// --force, or that detection does not list, is not written to.
+std::optional<Error> refuse_drive_for_writing(const CommandContext& ctx, const DeviceArgument& device);
+
+}  // namespace retrodisk::cli

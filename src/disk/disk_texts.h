@@ -1,0 +1,50 @@
+// The message texts of drive access and imaging, in one place: the windows
+// and the command line show the same words, and each failure is built here
+// with its caption and icon. `detail` carries what the system said.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/result.h"
+
+namespace retrodisk::disk_texts {
+
+// Captions.
+extern const char* const CAPTION_ERROR;     // "Error"
+extern const char* const CAPTION_ADMIN;     // "Admin ?"
+extern const char* const CAPTION_QUESTION;  // "???"
+extern const char* const CAPTION_WARNING;   // "Warning!"
+extern const char* const CAPTION_WRITE_FILE;  // "Write to selected file!"
+
+// Texts.
+extern const char* const ACCESS_DENIED;     // "Access to drive denied"
+extern const char* const SAVE_FILE_FAILED;  // "Save file failed."
+extern const char* const WRITE_TO_DRIVE_FAILED;  // "Write to drive failed."
+extern const char* const FILE_OPEN_FAILED;  // "File open failed."
+extern const char* const FILE_OPEN_ERROR;   // "File open error"
+extern const char* const READ_FAILED;       // "Read failed."
+extern const char* const WRITE_FAILED;      // "Write failed."
+extern const char* const VERIFY_FAILED;     // "Verify failed."
+
+// Questions before writing onto a Device.
+extern const char* const ARE_YOU_SURE;      // "Are you sure?"
+extern const char* const PROBABLY_PC_DISK;  // "Probably PC disk!"
+// "Write to drive N" (N the digit, or the drive's name on the command line).
+std::string write_to_drive_caption(const std::string& drive);
+
+// Refusals of our own.
+extern const char* const TARGET_IS_SOURCE;  // the image Device written onto itself
+
+// Failures as values.
+Error access_denied(std::string detail);          // "Admin ?: Access to drive denied" (error icon)
+Error save_file_failed(std::string detail);       // "Error: Save file failed." (warning icon)
+Error write_to_drive_failed(std::string detail);  // "Error: Write to drive failed." (warning icon)
+Error file_open_failed(std::string detail);       // "Error: File open failed." (warning icon)
+Error file_open_error(std::string detail);        // "???: File open error" (error icon)
+Error read_failed(std::string detail);            // "Error: Read failed." (error icon)
+Error write_failed_plain(std::string detail);     // "Error: Write failed." (error icon)
+Error file_write_failed(std::string detail);      // "Error: Write failed." (warning icon), a file target
+Error verify_failed(std::string detail);          // "Error: Verify failed." (error icon)
+
+}  // namespace retrodisk::disk_texts

@@ -1,0 +1,16 @@
+// The times of PC files.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "core/result.h"
+
+namespace retrodisk {
+
+// Sets the creation time (where the system keeps one that can be set: not
+// on Linux or macOS, whose files have none to set) and the last-write time
+// of an existing file, to `unix_seconds` UTC. The last-access time is left.
+Result<void> set_file_times(const std::filesystem::path& file, std::int64_t unix_seconds);
+
+}  // namespace retrodisk

@@ -1,0 +1,57 @@
+// The Vardel volumes' own words: message texts, captions and status
+// lines, in one place so the browser, the initialisation dialog and the
+// command line say the same.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+
+namespace retrodisk::vardel_texts {
+
+// Opening the Device.
+extern const char* const ACCESS_DENIED;       // "Access to drive denied"
+extern const char* const CAPTION_ADMIN;       // "Admin ?"
+
+// Refusals of the format's rules.
+extern const char* const NO_PLACE_IN_VARDEL;  // "No place in vardel!"
+extern const char* const NO_PLACE_IN_CAT;     // "No place in CAT!"
+extern const char* const CAPTION_SAVE_ERROR;  // "Save error"
+extern const char* const NAME_EXISTS;         // "Name already exists!" (caption: the name)
+extern const char* const NOT_LAST_FILE;       // "Not last file!" (caption: the name)
+extern const char* const FILE_TOO_LONG;       // more units than a CAT entry can count
+
+// The browser's status line.
+extern const char* const NOT_GUESSED;         // "Not guessed."
+std::string files_erased(unsigned count);     // "N files erased."
+std::string guessed(std::uint32_t n);         // "N is Sec/tr*Heads "
+
+// Disk initialisation.
+extern const char* const ARE_YOU_SURE;        // "Are you sure?"
+extern const char* const CAPTION_DATA_LOSS;   // "DATA LOSS DANGER!"
+extern const char* const PROBABLY_PC_DISK;    // "Probably PC disk!"
+extern const char* const CAPTION_WARNING;     // "Warning!"
+extern const char* const INIT_DONE;           // the status of a finished init (command line)
+extern const char* const CAPTION_INIT_REFUSED;
+extern const char* const VARDELS_PAST_END;    // the layout does not fit the disk
+extern const char* const CYLINDER_TOO_HIGH;   // a first cylinder beyond 65535
+extern const char* const CAT_LARGER_THAN_VARDEL;
+extern const char* const NO_GEOMETRY;         // heads or sectors per track 0
+
+// Device transfers.
+extern const char* const READ_FAILED;         // "Read from drive failed."
+extern const char* const WRITE_FAILED;        // "Write to drive failed."
+extern const char* const CAPTION_ERROR;       // "Error"
+
+Error access_denied(std::string detail = {});
+Error save_error(const char* text);
+// "Name already exists!" / "Not last file!" with the 15-character name as caption.
+Error named(const char* text, std::string_view name);
+// A failed Device transfer, keeping what the system said.
+Error read_failed(const Error& cause);
+Error write_failed(const Error& cause);
+Error init_refused(const char* text, std::string detail = {});
+
+}  // namespace retrodisk::vardel_texts

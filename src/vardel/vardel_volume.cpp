@@ -1,0 +1,160 @@
+#include "vardel/vardel_volume.h"
+
+#include <algorithm>
+
+#include "vardel/vardel_texts.h"
+
+namespace retrodisk {
+
+namespace texts = vardel_texts;
+
+Result<void> VardelVolume::load_table() {
+    std::vector<std::uint8_t> sector(sectors_.sector_size());
+    if (auto read = sectors_.read(0, 1, sector); !read) return texts::read_failed(read.error());
+    table_ = parse_vardel_table(sector, sectors_.sector_size());
+    return {};
+}
+
+VardelPlace VardelVolume::place(int index) const {
+    const VardelEntry& e = table_.entries.at(static_cast<std::size_t>(index));
+    VardelPlace p;
+    p.first_sector = static_cast<std::uint64_t>(e.first_cylinder) * sectors_per_cylinder_;
+    p.cat_sectors = e.cat_sectors;
+    p.size_units = e.size_units;
+    p.sectors_per_unit = table_.sectors_per_unit();
+    return p;
+}
+
+Result<Cat> VardelVolume::read_cat(int index) {
+    const VardelPlace p = place(index);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(p.cat_sectors) * sectors_.sector_size());
+    if (p.cat_sectors != 0) {
+        if (auto read = sectors_.read(p.first_sector, p.cat_sectors, bytes); !read)
+            return texts::read_failed(read.error());
+    }
+    return Cat(std::move(bytes), sectors_.sector_size(), table_.big_sectors);
+}
+
+std::uint32_t VardelVolume::units_for(std::uint32_t bytes) const {
+    const std::uint32_t unit = table_.big_sectors ? BIG_UNIT_BYTES : sectors_.sector_size();
+    return (bytes + unit - 1) / unit;
+}
+
+Result<void> VardelVolume::write_cat_sector(int index, const Cat& cat, std::uint32_t cat_sector) {
+    const std::uint32_t size = sectors_.sector_size();
+    const Bytes sector = Bytes(cat.bytes()).subspan(static_cast<std::size_t>(cat_sector) * size, size);
+    if (auto written = sectors_.write(place(index).first_sector + cat_sector, 1, sector); !written)
+        return texts::write_failed(written.error());
+    return {};
+}
+
+AddOutcome VardelVolume::add_file(int index, const NewVardelFile& file, Cat& cat) {
+    AddOutcome out;
+    auto refuse = [&](AddStatus status, Error error) {
+        out.status = status;
+        out.error = std::move(error);
+        return out;
+    };
+    const std::uint32_t units = units_for(file.data_bytes);
+    if (units > MAX_FILE_UNITS) return refuse(AddStatus::TooLong, Error{texts::FILE_TOO_LONG, texts::CAPTION_ERROR, MessageIcon::Warning, {}});
+
+    const VardelPlace p = place(index);
+    // A Vardel without CAT sectors has no CAT to hold the file.
+    if (p.cat_sectors == 0) {
+        cat = Cat({}, sectors_.sector_size(), table_.big_sectors);
+        return refuse(AddStatus::NoPlaceInVardel, texts::save_error(texts::NO_PLACE_IN_VARDEL));
+    }
+    auto read = read_cat(index);
+    if (!read) return refuse(AddStatus::DeviceFailed, read.error());
+    cat = std::move(*read);
+    const CatHeader header = cat.header();
+    if (static_cast<std::uint32_t>(header.next_free_unit) + units > header.size_units)
+        return refuse(AddStatus::NoPlaceInVardel, texts::save_error(texts::NO_PLACE_IN_VARDEL));
+
+    // The slots end at the CAT sectors of the header, and never past what was read.
+    const std::uint32_t per_sector = sectors_.sector_size() / CAT_ENTRY_SIZE;
+    const std::uint32_t header_slots = header.cat_sectors == 0 ? 0 : (header.cat_sectors - 1u) * per_sector;
+    const std::uint32_t limit = std::min(header_slots, cat.slot_count());
+    std::uint32_t k = 0;
+    for (; k < limit && cat.slot_used(k); ++k) {
+        if (cat.slot(k).name == file.name)
+            return refuse(AddStatus::NameExists, texts::named(texts::NAME_EXISTS, name_text(file.name)));
+    }
+    if (k >= limit) return refuse(AddStatus::NoPlaceInCat, texts::save_error(texts::NO_PLACE_IN_CAT));
+
+    CatEntry entry;
+    entry.type = file.type;
+    entry.name = file.name;
+    entry.length = file.length;
+    entry.param1 = file.param1;
+    entry.param2 = file.param2;
+    entry.first_unit = header.next_free_unit;
+    entry.units = static_cast<std::uint8_t>(units);
+    entry.frame = file.frame;
+
+    // The data first, padded with zeros to whole units.
+    const std::uint32_t S = table_.sectors_per_unit();
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(units) * S * sectors_.sector_size(), 0);
+    std::copy_n(file.data.begin(), std::min(file.data.size(), data.size()), data.begin());
+    if (units != 0) {
+        const std::uint64_t at = p.first_sector + static_cast<std::uint64_t>(entry.first_unit) * S;
+        if (auto written = sectors_.write(at, units * S, data); !written)
+            return refuse(AddStatus::DeviceFailed, texts::write_failed(written.error()));
+    }
+
+    // Then the slot, then the header; a failed header write takes the slot back.
+    const std::vector<std::uint8_t> before = cat.bytes();
+    write_cat_entry(MutableBytes(cat.bytes()).subspan(cat.slot_offset(k), CAT_ENTRY_SIZE), entry);
+    put_le16(cat.bytes(), HEADER_NEXT_FREE, static_cast<std::uint16_t>(header.next_free_unit + units));
+    const std::uint32_t slot_sector = cat.slot_sector(k);
+    if (auto written = write_cat_sector(index, cat, slot_sector); !written) {
+        cat.bytes() = before;
+        return refuse(AddStatus::DeviceFailed, written.error());
+    }
+    if (auto written = write_cat_sector(index, cat, 0); !written) {
+        const Error error = written.error();
+        cat.bytes() = before;
+        (void)write_cat_sector(index, cat, slot_sector);  // best effort: the slot is free again
+        return refuse(AddStatus::DeviceFailed, error);
+    }
+    out.slot = k;
+    out.entry = entry;
+    return out;
+}
+
+Result<bool> VardelVolume::erase_file(int index, std::uint32_t entry, Cat& cat) {
+    auto read = read_cat(index);
+    if (!read) return read.error();
+    cat = std::move(*read);
+    if (!cat.slot_used(entry)) return false;
+    const CatEntry file = cat.slot(entry);
+    if (cat.slot_used(entry + 1)) return texts::named(texts::NOT_LAST_FILE, name_text(file.name));
+
+    const std::vector<std::uint8_t> before = cat.bytes();
+    const CatHeader header = cat.header();
+    put_le16(cat.bytes(), HEADER_NEXT_FREE, static_cast<std::uint16_t>(header.next_free_unit - file.units));
+    std::fill_n(cat.bytes().begin() + static_cast<std::ptrdiff_t>(cat.slot_offset(entry)), CAT_ENTRY_SIZE, 0);
+    if (auto written = write_cat_sector(index, cat, cat.slot_sector(entry)); !written) {
+        cat.bytes() = before;
+        return written.error();
+    }
+    if (auto written = write_cat_sector(index, cat, 0); !written) {
+        // The slot is gone but the header still counts its units: the space
+        // stays taken, nothing is overwritten. Say so.
+        return written.error();
+    }
+    return true;
+}
+
+Result<std::vector<std::uint8_t>> VardelVolume::read_file_data(int index, const CatEntry& entry) {
+    const VardelPlace p = place(index);
+    const std::uint32_t S = p.sectors_per_unit;
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(entry.units) * S * sectors_.sector_size());
+    if (entry.units != 0) {
+        const std::uint64_t at = p.first_sector + static_cast<std::uint64_t>(entry.first_unit) * S;
+        if (auto read = sectors_.read(at, entry.units * S, data); !read) return texts::read_failed(read.error());
+    }
+    return data;
+}
+
+}  // namespace retrodisk

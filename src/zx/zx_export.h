@@ -1,0 +1,44 @@
+// "Save sel.": picked Vardel files to PC files in one folder.
+//
+//   snapshot (frame address high byte not 0)   NAME.z80, version 1, the 48K image
+//   every other file                           one NAME.tap for all of them,
+//                                              named after the first
+//   with "Save bin."                           NAME.bin each: the data-length bytes
+//
+// Names come from the CAT names (pc_file_name), so every file lands in the
+// chosen folder. Existing files are overwritten.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "vardel/vardel_volume.h"
+
+namespace retrodisk::zx {
+
+// A picked file: a Vardel index and a CAT entry index in it.
+struct FileRef {
+    int vardel = 0;
+    std::uint32_t entry = 0;
+};
+
+struct ExportRequest {
+    std::vector<FileRef> files;  // in pick order
+    bool bin = false;            // "Save bin."
+    std::string folder;          // UTF-8; the files are created in it
+};
+
+struct ExportReport {
+    int tapes = 0;   // 0 or 1
+    int others = 0;  // .z80 and .bin files
+    std::vector<std::string> written;   // the PC files, in the order first written
+    std::optional<Error> error;         // what ended the export early
+    // "1 TAP, 2 Z80/bin file saved."
+    std::string summary() const;
+};
+
+ExportReport export_files(VardelVolume& volume, const ExportRequest& request);
+
+}  // namespace retrodisk::zx

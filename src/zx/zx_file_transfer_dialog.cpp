@@ -1,0 +1,102 @@
+// The Vardel browser's "Save sel." (108) and "PC > Var." (111): the ZX
+// Spectrum export and import over the browser's session.
+#include <filesystem>
+
+#include "platform/file_names.h"
+#include "vardel/vardel_browser_session.h"
+#include "zx/zx_export.h"
+#include "zx/zx_import.h"
+
+namespace retrodisk {
+namespace {
+
+void warn(ui::DialogUi& ui, const Error& e) {
+    ui.message_box(ui::MessageBoxRequest{e.text, e.caption, MessageIcon::Warning, ui::Buttons::Ok, 0});
+}
+
+std::string start_folder() {
+    std::error_code ec;
+    const auto here = std::filesystem::current_path(ec);
+    if (ec) return {};
+    const auto u8 = here.u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+std::string folder_of(const std::string& path) {
+    const auto u8 = path_of(path).parent_path().u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+// What the browser shows while files come in.
+class BrowserImportListener final : public zx::ImportListener {
+public:
+    BrowserImportListener(ui::DialogUi& ui, VardelBrowserSession& session) : ui_(ui), session_(session) {}
+    void working_on(std::string_view file_name) override { session_.status(ui_, std::string(file_name)); }
+    void stored(int /*vardel*/, const zx::CatName& name) override {
+        ui_.list_add(IDC_VB_SELECTION, zx::name_text(name));
+    }
+    void name_clash(const zx::CatName& name) override { session_.status(ui_, zx::name_text(name)); }
+    void refused(const Error& error) override { warn(ui_, error); }
+
+private:
+    ui::DialogUi& ui_;
+    VardelBrowserSession& session_;
+};
+
+class ZxFileTransfer final : public VardelFileTransfer {
+public:
+    void save_selection(ui::DialogUi& ui, VardelBrowserSession& session) override {
+        zx::ExportRequest request;
+        request.bin = ui.checked(IDC_VB_SAVE_BIN);
+        request.folder = folder_;
+        for (const VardelPick& pick : session.selection) request.files.push_back({pick.vardel, pick.entry});
+        const zx::ExportReport report = zx::export_files(session.volume, request);
+        // The loop read other CATs; the current one is read back (list 102 stays).
+        if (auto cat = session.volume.read_cat(session.memory.current_vardel)) session.current_cat = std::move(*cat);
+        if (report.error) {
+            warn(ui, *report.error);
+            return;
+        }
+        session.status(ui, report.summary());
+        session.new_selection = true;
+    }
+
+    void import_files(ui::DialogUi& ui, VardelBrowserSession& session) override {
+        VardelBrowserMemory& memory = session.memory;
+        memory.headerless_prefix = ui.text(IDC_VB_HEADERLESS).substr(0, 2);
+        memory.rename_prefix = ui.text(IDC_VB_RENAME).substr(0, 2);
+
+        ui::FileDialogRequest ask;
+        ask.filters = {{"ZX Files (*.scr;*.sna;*.tap;*.z80) *.bin", "*.scr;*.sna;*.tap;*.z80;*.bin"},
+                       {"All Files (*.*)", "*.*"}};
+        ask.file_must_exist = true;
+        ask.hide_read_only = true;
+        ask.multi_select = true;
+        const std::vector<std::string> paths = ui.file_dialog(ask);
+        if (paths.empty()) return;
+        folder_ = folder_of(paths.front());
+
+        session.start_new_selection(ui);
+        zx::ImportNaming naming;
+        naming.headerless_prefix = memory.headerless_prefix;
+        naming.rename_prefix = memory.rename_prefix;
+        naming.headerless_counter = memory.headerless_counter;
+        naming.rename_counter = memory.rename_counter;
+        BrowserImportListener listener(ui, session);
+        (void)zx::import_files(session.volume, paths, naming, listener, session.current_cat);
+        memory.headerless_counter = naming.headerless_counter;
+        memory.rename_counter = naming.rename_counter;
+        session.list_current_cat(ui);
+    }
+
+private:
+    // Where "Save sel." writes: the folder last chosen in the file dialog,
+    // else the folder the program started in.
+    std::string folder_ = start_folder();
+};
+
+}  // namespace
+
+std::unique_ptr<VardelFileTransfer> make_vardel_file_transfer() { return std::make_unique<ZxFileTransfer>(); }
+
+}  // namespace retrodisk

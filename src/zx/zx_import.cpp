@@ -1,0 +1,224 @@
+#include "zx/zx_import.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/file_device.h"
+#include "platform/file_names.h"
+#include "vardel/vardel_texts.h"
+#include "zx/snapshot.h"
+#include "zx/tape.h"
+#include "zx/zx_texts.h"
+
+namespace retrodisk::zx {
+
+namespace {
+
+constexpr std::size_t SCREEN_SIZE = 6912;
+constexpr std::size_t SCREEN_STORED = 7168;
+constexpr std::uint16_t SCREEN_ADDRESS = 0x4000;
+constexpr std::uint16_t BINARY_PARAM1 = 25000;
+constexpr std::uint16_t HEADERLESS_PARAM1 = 0x4000;
+constexpr std::uint16_t SHORT_BLOCK_PARAM1 = 0x8000;
+constexpr std::uint8_t BASIC_END = 0x80;
+// No tape a Spectrum could load comes near this; larger files are not read.
+constexpr std::uint64_t LARGEST_PC_FILE = 64u << 20;
+
+// One entry to place.
+struct Pending {
+    std::uint8_t type = 3;
+    CatName name{};
+    std::uint16_t length = 0;
+    std::uint16_t param1 = 0;
+    std::uint16_t param2 = 0;
+    std::uint16_t frame = 0;
+    Bytes data;  // the data to store; its units are counted from `length`
+};
+
+class Importer {
+public:
+    Importer(VardelVolume& volume, ImportNaming& naming, ImportListener& listener, Cat& cat, ImportReport& report)
+        : volume_(volume), naming_(naming), listener_(listener), cat_(cat), report_(report) {}
+
+    void take(const std::string& path);
+
+private:
+    bool refuse(const Error& e) {
+        ++report_.refusals;
+        listener_.refused(e);
+        return false;
+    }
+    // Places one entry; a tape block may get one substitute name.
+    bool place(Pending p, bool tape_block, const CatName& derived);
+    bool import_tape(Bytes file, const CatName& derived);
+
+    VardelVolume& volume_;
+    ImportNaming& naming_;
+    ImportListener& listener_;
+    Cat& cat_;
+    ImportReport& report_;
+};
+
+bool Importer::place(Pending p, bool tape_block, const CatName& derived) {
+    bool renamed = false;
+    for (;;) {
+        const int index = place_name(p.name);
+        if (volume_.place(index).cat_sectors == 0)
+            return refuse(vardel_texts::save_error(vardel_texts::NO_PLACE_IN_VARDEL));
+        NewVardelFile file;
+        file.type = p.type;
+        file.name = p.name;
+        file.length = p.length;
+        file.param1 = p.param1;
+        file.param2 = p.param2;
+        file.frame = p.frame;
+        file.data_bytes = p.length;
+        file.data = p.data;
+        const AddOutcome outcome = volume_.add_file(index, file, cat_);
+        if (outcome.added()) {
+            ++report_.entries;
+            listener_.stored(index, p.name);
+            return true;
+        }
+        if (outcome.status == AddStatus::NameExists && tape_block && !renamed) {
+            renamed = true;
+            p.name = prefixed_name(naming_.rename_prefix, ++naming_.rename_counter, derived);
+            continue;
+        }
+        if (outcome.status == AddStatus::NameExists) listener_.name_clash(p.name);
+        return refuse(outcome.error);
+    }
+}
+
+bool Importer::import_tape(Bytes file, const CatName& derived) {
+    std::size_t pos = 0;
+    std::vector<std::uint8_t> image;
+    for (;;) {
+        auto item = read_tape_item(file, pos);
+        if (!item) return refuse(item.error());
+        Pending p;
+        switch (item->kind) {
+            case TapeItem::Kind::Headed: {
+                const auto& h = item->header;
+                p.type = h[tape_header::TYPE];
+                p.name = header_name(Bytes(h).subspan(tape_header::NAME, tape_header::NAME_SIZE));
+                p.length = le16(h, tape_header::LENGTH);
+                p.param1 = le16(h, tape_header::PARAM1);
+                p.param2 = le16(h, tape_header::PARAM2);
+                image.assign(item->body.begin(), item->body.end());
+                if (p.type == 0) image.push_back(BASIC_END);  // kept when the last unit has room
+                p.data = image;
+                break;
+            }
+            case TapeItem::Kind::Headerless:
+            case TapeItem::Kind::ShortHeaderless: {
+                const bool short_block = item->kind == TapeItem::Kind::ShortHeaderless;
+                p.name = prefixed_name(naming_.headerless_prefix, ++naming_.headerless_counter, derived);
+                p.length = static_cast<std::uint16_t>(item->body.size());
+                p.param1 = short_block ? SHORT_BLOCK_PARAM1 : HEADERLESS_PARAM1;
+                p.data = item->body;
+                break;
+            }
+        }
+        if (!place(p, true, derived)) return false;
+        if (pos >= file.size()) return true;
+    }
+}
+
+std::string file_name_of(const std::string& path) {
+    const auto u8 = path_of(path).filename().u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+void Importer::take(const std::string& path) {
+    const std::string name = file_name_of(path);
+    listener_.working_on(name);
+    auto device = open_device(path, OpenMode::Read);
+    if (!device) {
+        Error e = file_load_error();
+        e.detail = device.error().detail;
+        refuse(e);
+        return;
+    }
+    auto size = (*device)->size();
+    if (!size || *size > LARGEST_PC_FILE) {
+        refuse(file_load_error());
+        return;
+    }
+    const CatName derived = derived_name(name);
+    const char kind = name.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(name.back())));
+
+    // The size checks come before the file is read.
+    Error size_error;
+    bool size_ok = true;
+    switch (kind) {
+        case '0': size_ok = *size <= Z80_MAX_SIZE, size_error = z80_too_long_error(); break;
+        case 'A': size_ok = *size == SNA_SIZE, size_error = sna_size_error(); break;
+        case 'R': size_ok = *size == SCREEN_SIZE, size_error = scr_size_error(); break;
+        case 'N':
+        case 'T': size_ok = *size <= MEMORY_48K, size_error = bin_too_long_error(); break;
+        case 'P': break;
+        default: ++report_.skipped; return;
+    }
+    if (!size_ok) {
+        refuse(size_error);
+        return;
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(*size));
+    if (auto r = read_exact(**device, 0, bytes); !r) {
+        Error e = file_load_error();
+        e.detail = r.error().detail.empty() ? r.error().text : r.error().detail;
+        refuse(e);
+        return;
+    }
+    device->reset();
+
+    if (kind == 'P') {
+        if (import_tape(bytes, derived)) ++report_.files_taken;
+        return;
+    }
+
+    Pending p;
+    p.name = derived;
+    p.name[0] = static_cast<std::uint8_t>(name[0]);  // the Vardel follows the PC name's first character
+    p.param1 = SCREEN_ADDRESS;
+    std::vector<std::uint8_t> image;
+    switch (kind) {
+        case '0':
+        case 'A': {
+            auto snap = kind == '0' ? decode_z80(bytes) : decode_sna(bytes);
+            if (!snap) {
+                refuse(snap.error());
+                return;
+            }
+            image = std::move(snap->image);
+            p.length = static_cast<std::uint16_t>(MEMORY_48K);
+            p.frame = snap->frame_address;
+            break;
+        }
+        case 'R':
+            image = std::move(bytes);
+            image.resize(SCREEN_STORED, 0);
+            p.length = static_cast<std::uint16_t>(SCREEN_SIZE);
+            break;
+        default:
+            image = std::move(bytes);
+            p.length = static_cast<std::uint16_t>(image.size());
+            p.param1 = BINARY_PARAM1;
+            break;
+    }
+    p.data = image;
+    if (place(p, false, derived)) ++report_.files_taken;
+}
+
+}  // namespace
+
+ImportReport import_files(VardelVolume& volume, const std::vector<std::string>& paths, ImportNaming& naming,
+                          ImportListener& listener, Cat& current_cat) {
+    ImportReport report;
+    Importer importer(volume, naming, listener, current_cat, report);
+    for (const auto& path : paths) importer.take(path);
+    return report;
+}
+
+}  // namespace retrodisk::zx

@@ -1,0 +1,43 @@
+#include "zx/zx_texts.h"
+
+namespace retrodisk::zx {
+
+namespace {
+Error warning(std::string text, std::string caption) {
+    return Error{std::move(text), std::move(caption), MessageIcon::Warning, {}};
+}
+}  // namespace
+
+Error unknown_z80_error() { return warning("Incorrect/unknown Z80 file!", "Error"); }
+Error z80_format_error() { return warning("Incorrect Z80 file!", "File format error"); }
+Error z80_stack_in_rom_error() { return warning("Incorrect Z80 file!", "Stack in ROM..."); }
+Error sna_stack_in_rom_error() { return warning("Incorrect SNA file!", "Stack in ROM..."); }
+Error sna_size_error() { return warning("Incorrect SNA file!", "File format error"); }
+Error z80_too_long_error() { return warning("Too long Z80 file!", "Error"); }
+Error scr_size_error() { return warning("Incorrect SCR file!", "File format error"); }
+Error bin_too_long_error() { return warning("Too long file!", "Error"); }
+
+Error faulty_tap_error() { return warning("Faulty TAP file", "Problem"); }
+Error invalid_tap_error() { return warning("Invalid tape file!", "Save error"); }
+Error tape_header_length_error() { return warning("Header length does not match its data!", "Invalid tape file!"); }
+Error tape_block_cut_error() { return warning("Faulty TAP file", "Block cut short"); }
+
+Error file_load_error() { return warning("File load error!", "Problem"); }
+
+Error pc_file_error(std::string_view name, std::string_view detail) {
+    Error e = warning("Cannot create PC file!", std::string(name));
+    e.detail = std::string(detail);
+    return e;
+}
+Error stored_file_error(std::string_view name15) {
+    return warning("File data shorter than its length!", std::string(name15));
+}
+Error snapshot_frame_error(std::string_view name15) {
+    return warning("Register frame outside memory!", std::string(name15));
+}
+
+std::string saved_summary(int tapes, int others) {
+    return std::to_string(tapes) + " TAP, " + std::to_string(others) + " Z80/bin file saved.";
+}
+
+}  // namespace retrodisk::zx

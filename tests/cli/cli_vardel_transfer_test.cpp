@@ -1,0 +1,90 @@
+// retrodisk vardel put and get on a Vardel image file: the same import and
+// export as the browser's buttons, their lines and their exit status.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "disk/block_device.h"
+#include "support/cli_fake_drives.h"
+#include "support/fixtures.h"
+#include "support/zx_fixtures.h"
+#include "vardel/vardel_layout.h"
+#include "vardel/vardel_rig.h"
+#include "zx/tape.h"
+
+namespace retrodisk::testing {
+namespace {
+
+using Vec = std::vector<std::uint8_t>;
+
+// A RAW image of 36 Vardels, one cylinder of 8 x 32 sectors each.
+void write_vardel_image(const std::string& path) {
+    VardelRig rig(DiskForm::Raw512, 37 * 256);
+    const VardelTable t = simple_table(512, false, 256, 36, 1, 1, 5);
+    ASSERT_TRUE(write_empty_vardels(rig.sectors(), t, 256).ok());
+    write_file(path, rig.device->data());
+}
+
+Vec tape_of(std::string_view name, const Vec& data) {
+    Vec body(17, ' ');
+    body[0] = 3;
+    std::copy(name.begin(), name.end(), body.begin() + 1);
+    put_le16(body, 11, static_cast<std::uint16_t>(data.size()));
+    put_le16(body, 13, 32768);
+    put_le16(body, 15, 0);
+    Vec tap;
+    zx::append_tape_block(tap, zx::TAPE_FLAG_HEADER, body);
+    zx::append_tape_block(tap, zx::TAPE_FLAG_DATA, data);
+    zx::append_tape_block(tap, zx::TAPE_FLAG_DATA, Vec(50, 0x11));  // headerless
+    return tap;
+}
+
+TEST(CliVardelTransfer, PutThenGetGivesTheFilesBack) {
+    FakeDrives drives;
+    TempDir dir;
+    const std::string image = dir.file("disk.img");
+    write_vardel_image(image);
+    const Vec tap = tape_of("Manic", Vec(500, 0x42));
+    write_file(dir.file("game.tap"), tap);
+    write_file(dir.file("game.z80"), z80_v1(Registers{}, sample_memory(5), true));
+    write_file(dir.file("notes.doc"), Vec(3));
+
+    const CliRun put = run_cli_in_process(drives, {"vardel", "put", image, dir.file("game.tap"), dir.file("game.z80"),
+                                                   dir.file("notes.doc"), "--chs", "37,8,32", "--hl", "xyz"});
+    EXPECT_EQ(put.status, 0) << put.err;
+    EXPECT_EQ(put.out, "M:Manic\nX:xy1game\nG:game\n");
+    EXPECT_NE(put.err.find("1 file of no ZX Spectrum kind skipped"), std::string::npos) << put.err;
+
+    // The counters live for one command: a second run starts again at 1.
+    const CliRun again = run_cli_in_process(drives, {"vardel", "put", image, dir.file("game.tap"), dir.file("game.z80"),
+                                                     "--chs", "37,8,32"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.out, "R:re1game\nH:hl1game\n");
+    EXPECT_NE(again.err.find("game           : Name already exists!"), std::string::npos) << again.err;
+
+    const std::string out = dir.file("out");
+    std::filesystem::create_directory(out);
+    const CliRun get = run_cli_in_process(
+        drives, {"vardel", "get", image, "m:manic", "X:xy1game", "G:game", "-C", out, "--chs", "37,8,32"});
+    EXPECT_EQ(get.status, 0) << get.err;
+    EXPECT_EQ(get.out, "1 TAP, 1 Z80/bin file saved.\n");
+    // Manic's two blocks as they came, then the headerless block with a header made for it.
+    const Vec exported = read_file(out + "/Manic.tap");
+    ASSERT_EQ(exported.size(), 21u + 504u + 21u + 54u);
+    EXPECT_BYTES_EQ(Vec(tap.begin(), tap.begin() + 525), Vec(exported.begin(), exported.begin() + 525));
+    EXPECT_BYTES_EQ(Vec(tap.begin() + 525, tap.end()), Vec(exported.begin() + 546, exported.end()));
+    EXPECT_EQ(read_file(out + "/game.z80").size(), 30u + 49152u);
+
+    const CliRun bin = run_cli_in_process(drives, {"vardel", "get", image, "G:game", "--bin", "-C", out, "--chs",
+                                                   "37,8,32"});
+    EXPECT_EQ(bin.out, "0 TAP, 1 Z80/bin file saved.\n");
+    EXPECT_EQ(read_file(out + "/game.bin").size(), 49152u);
+
+    const CliRun missing = run_cli_in_process(drives, {"vardel", "get", image, "G:nothing", "--chs", "37,8,32"});
+    EXPECT_EQ(missing.status, 1);
+    const CliRun usage = run_cli_in_process(drives, {"vardel", "get", image, "Gnothing"});
+    EXPECT_EQ(usage.status, 2);
+}
+
+}  // namespace
+}  // namespace retrodisk::testing

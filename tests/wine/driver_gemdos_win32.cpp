@@ -1,0 +1,152 @@
+// The GemDos browser (dialog 301) under Wine: open an Atari image, choose
+// its partition, walk into a folder, choose the destination and extract
+// everything in the folder; every text of the dialog fits its control.
+//
+//   wine-driver gemdos IMAGE DEST
+#include "driver.h"
+
+namespace wine_driver {
+namespace {
+
+constexpr wchar_t BROWSER_CAPTION[] = L"GemDos, FAT16, BigDOS file browse, transfer & partition extract";
+
+std::wstring list_line(HWND list, int index) {
+    const auto length = send(list, LB_GETTEXTLEN, static_cast<WPARAM>(index));
+    if (length < 0) return {};
+    std::wstring line(static_cast<std::size_t>(length) + 1, L'\0');
+    send(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(line.data()));
+    line.resize(static_cast<std::size_t>(length));
+    return line;
+}
+
+int find_line(HWND list, const std::wstring& line) {
+    const auto count = send(list, LB_GETCOUNT);
+    for (int i = 0; i < count; ++i)
+        if (list_line(list, i) == line) return i;
+    return -1;
+}
+
+// Width in pixels of `text` in the control's own font.
+int text_width(HWND control, const std::wstring& text) {
+    HDC dc = GetDC(control);
+    auto font = reinterpret_cast<HFONT>(send(control, WM_GETFONT));
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    if (old) SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return size.cx;
+}
+
+// Every text label and button caption, and every line of both lists, fits
+// the width of its control; every picture button shows its picture.
+void check_texts_fit(Tally& t, HWND dialog) {
+    int texts = 0, pictures = 0;
+    std::string misfits;
+    for (HWND control : descendants(dialog)) {
+        const std::wstring kind = class_of(control);
+        const LONG style = GetWindowLongW(control, GWL_STYLE);
+        RECT area{};
+        GetClientRect(control, &area);
+        if (kind == L"Static" && (style & SS_TYPEMASK) == SS_BITMAP) {
+            ++pictures;
+            if (!send(control, STM_GETIMAGE, IMAGE_BITMAP)) misfits += " picture " + std::to_string(GetDlgCtrlID(control));
+            continue;
+        }
+        if (kind == L"ListBox") {
+            const auto count = send(control, LB_GETCOUNT);
+            for (int i = 0; i < count; ++i) {
+                ++texts;
+                if (text_width(control, list_line(control, i)) > area.right)
+                    misfits += " \"" + utf8(list_line(control, i)) + "\"";
+            }
+            continue;
+        }
+        if (kind != L"Static" && kind != L"Button") continue;
+        const std::wstring text = text_of(control);
+        if (text.empty() || text == L" ") continue;
+        ++texts;
+        const int margin = kind == L"Button" ? 6 : 0;
+        if (text_width(control, text) + margin > area.right) misfits += " \"" + utf8(text) + "\"";
+    }
+    t.check(misfits.empty() && texts > 10 && pictures == 7,
+            "every text of dialog 301 fits its control and its 7 pictures show (" + std::to_string(texts) + " texts)",
+            misfits);
+}
+
+HWND wait_browser(HWND main) {
+    return wait_for<HWND>([main] {
+        return owned_dialog(main, [](HWND w) { return text_of(w) == BROWSER_CAPTION; });
+    });
+}
+
+int run_gemdos(Tally& t, const std::vector<std::wstring>& args) {
+    if (args.size() != 2) return 2;
+    const std::wstring& image = args[0];
+    const std::wstring& dest = args[1];
+    HWND main = wait_for<HWND>(find_main_window);
+    if (!t.check(main != nullptr, "the main window is up")) return 1;
+
+    post_command(main, IDC_OPEN_IMAGE, STN_CLICKED);
+    HWND chooser = wait_file_dialog(main);
+    if (!t.check(chooser != nullptr, "\"Open Image file\" opens a file dialog")) return 1;
+    choose_file(chooser, image);
+    const std::wstring tail = image.size() > 25 ? image.substr(image.size() - 25) : image;
+    t.check(wait_text(main, IDC_PRODUCT, tail), "the Atari image is selected", shown(main, IDC_PRODUCT));
+
+    post_command(main, IDC_FILE_TRANSFER, STN_CLICKED);
+    HWND browser = wait_browser(main);
+    if (!t.check(browser != nullptr, "\"File transfer\" opens dialog 301 with its caption")) return 1;
+    HWND parts = GetDlgItem(browser, IDC_GD_PARTITIONS);
+    HWND files = GetDlgItem(browser, IDC_GD_FILES);
+    t.check(wait_for<bool>([parts] { return send(parts, LB_GETCOUNT) == 2; }), "the partition list has two lines");
+    t.check(list_line(parts, 1) == L"Primary: 8192 KB", "the second partition reads \"Primary: 8192 KB\"",
+            utf8(list_line(parts, 1)));
+
+    send(parts, LB_SETCURSEL, 1);
+    post_command(browser, IDC_GD_PARTITIONS, LBN_SELCHANGE);
+    t.check(wait_text(browser, IDC_GD_WHERE, L"ROOT"), "choosing it shows ROOT", shown(browser, IDC_GD_WHERE));
+    const int autos = wait_for<int>([files] { return find_line(files, L"AUTO    .     DIR") + 1; }) - 1;
+    if (!t.check(autos >= 0, "the root lists AUTO as a folder")) return 1;
+    t.check(wait_for<bool>([browser] { return item_text(browser, IDC_GD_SPACE).rfind(L"Used: ", 0) == 0; }),
+            "the free-space line is shown", shown(browser, IDC_GD_SPACE));
+
+    send(files, LB_SETSEL, TRUE, autos);
+    post_command(browser, IDC_GD_OPEN_DIR, STN_CLICKED);
+    t.check(wait_text(browser, IDC_GD_WHERE, L"/AUTO/"), "\"Open Dir\" walks into /AUTO/", shown(browser, IDC_GD_WHERE));
+    t.check(wait_for<bool>([files] { return find_line(files, L"GAMES   .OLD  DIR") >= 0; }),
+            "AUTO lists GAMES.OLD");
+    check_texts_fit(t, browser);
+
+    post_command(browser, IDC_GD_DEST_DIR, STN_CLICKED);
+    HWND dest_dialog = wait_for<HWND>([browser] {
+        return owned_dialog(browser, [](HWND w) { return descendant_with_id(w, FILE_NAME_EDIT) != nullptr; });
+    });
+    if (!t.check(dest_dialog != nullptr, "\"Dest Dir\" opens a file dialog of the browser")) return 1;
+    t.check(utf8(item_text(dest_dialog, FILE_NAME_EDIT)) == "d" ||
+                utf8(text_of(descendant_with_id(dest_dialog, FILE_NAME_EDIT))) == "d",
+            "its file name field holds d");
+    choose_file(dest_dialog, dest + L"\\d");
+    t.check(wait_for<bool>([dest_dialog] { return !IsWindow(dest_dialog); }), "the destination is taken");
+
+    post_command(browser, IDC_GD_SELECT_ALL, BN_CLICKED);
+    t.check(wait_for<bool>([files] { return send(files, LB_GETSELCOUNT) == send(files, LB_GETCOUNT); }),
+            "\"Select all\" selects every line");
+    post_command(browser, IDC_GD_EXTRACT, STN_CLICKED);
+    const std::wstring deepest = dest + L"\\GAMES.OLD\\GAME.PRG";
+    t.check(wait_for<bool>([&] { return GetFileAttributesW(deepest.c_str()) != INVALID_FILE_ATTRIBUTES; }),
+            "\"Extract\" writes GAMES.OLD\\GAME.PRG");
+    t.check(wait_text(browser, IDC_GD_WHERE, L"/AUTO/"), "the browser is back in /AUTO/ after the walk",
+            shown(browser, IDC_GD_WHERE));
+    t.check(item_text(browser, IDC_GD_RESULT) == L" ", "no entry failed", shown(browser, IDC_GD_RESULT));
+
+    post_command(browser, IDC_GD_CLOSE, STN_CLICKED);
+    t.check(wait_for<bool>([browser] { return !IsWindow(browser); }), "the close button ends the dialog");
+    t.check(wait_for<bool>([main] { return IsWindowEnabled(main) != FALSE; }), "the main window is back");
+    return 0;
+}
+
+const DriverCommand gemdos{"gemdos", "IMAGE DEST", run_gemdos};
+
+}  // namespace
+}  // namespace wine_driver
