@@ -43,6 +43,8 @@ wine_pick() {
 }
 
 wine_build_programs() {
+    # A fresh clone has no build/ yet: the configure log goes beside the tree.
+    mkdir -p "$wine_build"
     if [ ! -f "$wine_build/build.ninja" ]; then
         # shellcheck disable=SC2086
         cmake -S "$wine_root" -B "$wine_build" -G Ninja -DRETRODISK_WERROR=ON -DRETRODISK_TESTS=OFF \

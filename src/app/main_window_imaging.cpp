@@ -8,6 +8,7 @@
 #include "app/texts.h"
 #include "disk/imaging.h"
 #include "platform/file_device.h"
+#include "platform/file_names.h"
 #include "ui/ui_observer.h"
 
 namespace retrodisk {
@@ -103,6 +104,12 @@ void MainWindow::write_to_device(ui::DialogUi& ui) {
     state_.swap_lh = ui.checked(IDC_SWAP_LH);
     const std::string source_path = ask_write_source(ui, state_.image_format);
     if (source_path.empty()) return;
+    // An image file written onto itself reads what it has just overwritten
+    // (with an HDF 256 source, every sector lands on a later one's data).
+    if (state_.is_image_file() && same_file(source_path, state_.device_path)) {
+        tell(ui, texts::SOURCE_IS_DEVICE, texts::CAPTION_ERROR, MessageIcon::Warning);
+        return;
+    }
 
     const bool to_drive = state_.is_drive();
     const std::string caption =

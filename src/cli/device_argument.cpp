@@ -10,40 +10,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string folded(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-// The form in which two names of a drive compare: symbolic links followed,
-// the raw macOS name as the plain one, Windows names without case.
-std::string comparable(const std::string& path) {
-    std::string p = path;
-    if (p.rfind("/", 0) == 0) {
-        std::error_code ec;
-        const fs::path resolved = fs::weakly_canonical(path_of(p), ec);
-        if (!ec) p = resolved.string();
-        if (p.rfind("/dev/rdisk", 0) == 0) p.erase(5, 1);
-        return p;
-    }
-    return folded(p);
-}
-
-bool all_digits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// "/dev/sdb1" of "/dev/sdb", "/dev/mmcblk0p1" of "/dev/mmcblk0", "/dev/disk4s1" of "/dev/disk4".
-bool is_part_of(const std::string& part, const std::string& disk) {
-    if (disk.empty() || disk.rfind("/", 0) != 0 || part.size() <= disk.size() || part.rfind(disk, 0) != 0)
-        return false;
-    const std::string_view rest = std::string_view(part).substr(disk.size());
-    const bool disk_ends_in_digit = std::isdigit(static_cast<unsigned char>(disk.back())) != 0;
-    if (!disk_ends_in_digit) return all_digits(rest);
-    return (rest[0] == 'p' || rest[0] == 's') && all_digits(rest.substr(1));
-}
-
 bool is_device_node(const std::string& path) {
     std::error_code ec;
     const fs::file_status st = fs::status(path_of(path), ec);
@@ -79,16 +45,11 @@ std::optional<DeviceArgument> resolve_device(const std::string& argument, DriveA
     device.path = argument;
     device.drive = is_drive_path(argument) || is_device_node(argument);
     if (!device.drive) return device;
-    const std::string wanted = comparable(argument);
-    for (const DriveInfo& info : detect_all(drives)) {
-        if (info.path.empty()) continue;
-        const std::string listed = comparable(info.path);
-        if (listed == wanted) {
-            device.info = info;
-            return device;
-        }
-        if (is_part_of(wanted, listed)) device.holder = info;
+    if (const auto n = drive_number_for_name(drives, argument)) {
+        device.info = drives.detect(*n);
+        return device;
     }
+    if (const auto n = drive_holding_part(drives, argument)) device.holder = drives.detect(*n);
     return device;
 }
 

@@ -38,6 +38,26 @@ std::string resolved_dev_name(const std::string& name) {
     return ec ? name : real.string();
 }
 
+bool all_digits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "/dev/sdb1" of "/dev/sdb", "/dev/mmcblk0p1" of "/dev/mmcblk0", "/dev/disk4s1" of "/dev/disk4".
+bool is_part_of(const std::string& part, const std::string& disk) {
+    if (disk.empty() || !starts_with(disk, "/") || part.size() <= disk.size() || !starts_with(part, disk))
+        return false;
+    const std::string_view rest = std::string_view(part).substr(disk.size());
+    const bool disk_ends_in_digit = std::isdigit(static_cast<unsigned char>(disk.back())) != 0;
+    if (!disk_ends_in_digit) return all_digits(rest);
+    return (rest[0] == 'p' || rest[0] == 's') && all_digits(rest.substr(1));
+}
+
+// The plain macOS name of a raw one: /dev/disk4s1 for /dev/rdisk4s1.
+std::string plain_name(std::string name) {
+    if (starts_with(name, "/dev/rdisk")) name.erase(5, 1);
+    return name;
+}
+
 }  // namespace
 
 std::vector<DriveInfo> detect_all(DriveAccess& drives) {
@@ -52,6 +72,16 @@ std::optional<int> drive_number_for_name(DriveAccess& drives, const std::string&
     for (int n = 0; n < DRIVE_COUNT; ++n) {
         const std::string path = drives.detect(n).path;
         if (names_drive(name, path) || names_drive(resolved, path)) return n;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> drive_holding_part(DriveAccess& drives, const std::string& name) {
+    const std::string part = plain_name(resolved_dev_name(name));
+    for (int n = 0; n < DRIVE_COUNT; ++n) {
+        const std::string path = drives.detect(n).path;
+        if (path.empty()) continue;
+        if (is_part_of(part, plain_name(resolved_dev_name(path)))) return n;
     }
     return std::nullopt;
 }

@@ -41,7 +41,14 @@ std::vector<DriveInfo> detect_all(DriveAccess& drives);
 // system's own name of a detected drive ("/dev/sdb", a /dev symlink to it,
 // "\\.\PhysicalDrive1" in any case, "/dev/disk4" or "/dev/rdisk4").
 // Empty when the name is no drive that detection numbers.
+// The one resolver of drive names: the window, the command line and the
+// tests all go through it.
 std::optional<int> drive_number_for_name(DriveAccess& drives, const std::string& name);
+
+// The detected drive that `name` is a part (a partition) of: "/dev/sdb1" of
+// "/dev/sdb", "/dev/mmcblk0p1" of "/dev/mmcblk0", "/dev/disk4s1" of
+// "/dev/disk4" (and of their raw or linked names). Empty when none.
+std::optional<int> drive_holding_part(DriveAccess& drives, const std::string& name);
 
 // Linux: the whole disks of `sys_root`/block in natural order by name
 // (sda < sdz < sdaa, nvme1n1 < nvme10n1), without loop, ram, zram,

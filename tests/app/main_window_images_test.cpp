@@ -310,5 +310,24 @@ TEST(MainWindowImageBranch, RefusesToOverwriteTheDeviceFileAndReportsAMissingOne
     }
 }
 
+// "Write to sel'd" with the selected image file as its own source: an HDF
+// 256 source would spread each sector over the next ones' data before
+// reading them. Refused before the question, the file left as it was.
+TEST(MainWindowImageBranch, RefusesToWriteTheDeviceFileOntoItself) {
+    ImageRig rig;
+    const Data data = hdf_file(true, 1, 1, 8, Data(8 * 256, 0x5A));
+    const std::string image = rig.dir.file("device.hdf");
+    write_file(image, data);
+    rig.open(image, IDC_HDF256);
+    rig.ui.file_results = {{image}};
+    rig.click(IDC_WRITE);
+    ASSERT_EQ(rig.ui.message_boxes.size(), 1u);
+    EXPECT_EQ(rig.ui.message_boxes[0].text,
+              "The file to write is the selected image file itself. Choose another file.");
+    EXPECT_EQ(rig.ui.message_boxes[0].caption, "Error");
+    EXPECT_BYTES_EQ(data, read_file(image));
+    EXPECT_EQ(rig.ui.pictures[IDC_WRITE], IDB_WRITE);
+}
+
 }  // namespace
 }  // namespace retrodisk

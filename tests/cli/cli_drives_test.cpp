@@ -59,5 +59,17 @@ TEST(CliDrives, JsonHasOneObjectPerDrive) {
     EXPECT_NE(run.out.find("{\"number\":9,\"path\":\"\",\"line\":\"9:  - - - -\",\"sectors\":0"), std::string::npos);
 }
 
+// A card of 2 TiB and a bit: the line and the JSON give its true count,
+// never the low 32 bits (2048).
+TEST(CliDrives, SizesPast32BitsAreShownWhole) {
+    FakeDrives drives;
+    drives.add(4, "/dev/rdtestbig", 4294967296ull + 2048, 4);
+    const CliRun text = run_cli_in_process(drives, {"drives"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("4: 4294969344 sectors = 2097153 MB\n"), std::string::npos) << text.out;
+    const CliRun json = run_cli_in_process(drives, {"drives", "--json"});
+    EXPECT_NE(json.out.find("\"sectors\":4294969344,"), std::string::npos) << json.out;
+}
+
 }  // namespace
 }  // namespace retrodisk::testing

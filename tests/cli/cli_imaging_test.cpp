@@ -117,6 +117,19 @@ TEST(CliWrite, ImageOntoDriveAndOntoImageFile) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("none.img")));
 }
 
+// The PC-disk question looks at the whole size: a 2 TiB card, whose low 32
+// bits read 2048 sectors, is asked about.
+TEST(CliWrite, AskedAboutAPcDiskPast32BitsOfSectors) {
+    TempDir dir;
+    FakeDrives drives;
+    drives.add(4, "/dev/rdtestbig", 4294967296ull + 2048, 4);
+    write_file(dir.file("src.img"), Bytes(512, 0x5A));
+    const CliRun run = run_cli_in_process(drives, {"write", dir.file("src.img"), "drive:4"}, "y\nn\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Warning!: Probably PC disk! [y/N] Cancelled"), std::string::npos) << run.err;
+    EXPECT_NE(drives.bytes(4)[0], 0x5A);
+}
+
 TEST(CliWrite, QuestionsAndRefusals) {
     const struct {
         std::string device;

@@ -77,12 +77,16 @@ TEST(ImageUtilities, CreatedImageTakesAFileSystem) {
     if (!have_tool("mkfs.fat") || !have_tool("mdir")) GTEST_SKIP() << "dosfstools or mtools missing";
     TempDir dir;
     const auto path = dir.file("card.raw");
+    // Over an older, longer file of 0xFF bytes: the new image is emptied
+    // first, then holds exactly its zero sectors.
+    write_file(path, std::vector<std::uint8_t>(5u << 20, 0xFF));
     {
         auto target = open_device(path, OpenMode::Create);
         ASSERT_TRUE(target);
         const auto o = create_image(**target, RAW, Geometry{64, 4, 32}, quiet_observer());
         EXPECT_EQ(create_result_line(o), "Image file of 4194304 bytes created.");
     }
+    EXPECT_BYTES_EQ(std::vector<std::uint8_t>(4194304, 0), read_file(path));
     EXPECT_EQ(run("mkfs.fat " + path + " >/dev/null"), 0);
     EXPECT_EQ(run("mdir -i " + path + " :: >/dev/null"), 0);
 }

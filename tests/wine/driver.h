@@ -12,6 +12,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <functional>
@@ -164,6 +165,85 @@ inline bool wait_text(HWND dialog, int id, const std::wstring& expected) {
 }
 
 inline std::string shown(HWND dialog, int id) { return "shows \"" + utf8(item_text(dialog, id)) + "\""; }
+
+// Whether each control's text shows whole in its rectangle, measured with
+// the control's own font (GetTextExtentPoint32): labels, radio buttons and
+// check boxes (less their mark), group box captions, and the numbers in
+// edit fields, whose font must also fit their height. Pictures, list boxes
+// and empty texts are not looked at. Call it for every dialog.
+// `wrap_width` > 0: the text breaks at spaces into lines of that width, as
+// a label or a multi-line button draws it; the answer is the widest line
+// (a word wider than the width stays wider) and the height of all lines.
+inline SIZE text_extent(HWND control, const std::wstring& text, LONG wrap_width = 0) {
+    SIZE extent{};
+    HDC dc = GetDC(control);
+    HFONT font = reinterpret_cast<HFONT>(send(control, WM_GETFONT));
+    if (!font) font = reinterpret_cast<HFONT>(send(GetParent(control), WM_GETFONT));  // the dialog's font
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    // One line is as tall as the control's font (a character that Wine
+    // borrows from another font would otherwise count that font's height).
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    extent.cy = metrics.tmHeight;
+    if (wrap_width > 0 && extent.cx > wrap_width) {
+        RECT lines{0, 0, wrap_width, 0};
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &lines, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        extent.cx = lines.right - lines.left;
+        extent.cy = lines.bottom - lines.top;
+    }
+    if (old) SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return extent;
+}
+
+inline void check_texts_fit(Tally& t, HWND dialog, const std::string& name) {
+    for (HWND control : descendants(dialog)) {
+        if (GetParent(control) != dialog || !IsWindowVisible(control)) continue;
+        const std::wstring kind = class_of(control);
+        const LONG style = GetWindowLongW(control, GWL_STYLE);
+        std::wstring text = text_of(control);
+        RECT box{};
+        GetClientRect(control, &box);
+        LONG width = box.right - box.left;
+        const LONG height = box.bottom - box.top;
+        const std::string what =
+            name + " control " + std::to_string(GetDlgCtrlID(control)) + " \"" + utf8(text) + "\"";
+        bool wraps = false;
+        if (_wcsicmp(kind.c_str(), L"Static") == 0) {
+            const LONG type = style & SS_TYPEMASK;
+            if (type == SS_BITMAP || type == SS_ICON || text.find_first_not_of(L' ') == std::wstring::npos) continue;
+            wraps = type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT;
+        } else if (_wcsicmp(kind.c_str(), L"Button") == 0) {
+            wraps = (style & BS_MULTILINE) != 0;
+            const LONG type = style & BS_TYPEMASK;
+            if (type == BS_GROUPBOX) {
+                width -= 16;  // the frame's corners around the caption
+            } else if (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON || type == BS_AUTOCHECKBOX ||
+                       type == BS_CHECKBOX) {
+                width -= GetSystemMetrics(SM_CXMENUCHECK) + 4;  // the mark and the gap after it
+            } else {
+                continue;
+            }
+        } else if (_wcsicmp(kind.c_str(), L"Edit") == 0) {
+            if (text.empty()) text = L"0";
+            width -= 4;  // the edit's margins
+        } else {
+            continue;
+        }
+        SIZE extent = text_extent(control, text, wraps ? width : 0);
+        // A label or button shows one line even when its cell is a little
+        // shorter than the font's; an edit needs the whole height for its
+        // digits, and a text that wraps needs room for every line.
+        const LONG line = text_extent(control, L"0").cy;
+        if (!wraps || extent.cx <= width) extent.cy = std::min(extent.cy, line);  // one line
+        const bool is_edit = _wcsicmp(kind.c_str(), L"Edit") == 0;
+        const LONG room = is_edit ? height : std::max(height, line);
+        t.check(extent.cx <= width && extent.cy <= room, what + " fits its rectangle",
+                "text " + std::to_string(extent.cx) + "x" + std::to_string(extent.cy) + " in " +
+                    std::to_string(width) + "x" + std::to_string(height));
+    }
+}
 
 // A command of the driver: `run` gets the arguments after its name and
 // returns 2 for a usage error. Objects of this type register themselves.

@@ -8,6 +8,9 @@
 //                                        a tool dialog; then open BIG (a large
 //                                        RAW image) and stop its conversion
 //                                        into BIG_OUTPUT with a right click
+//                                        (a drive clicked meanwhile is not
+//                                        selected); every text of the main
+//                                        window fits its control
 //   wine-driver.exe wait                 waits for the main window and prints
 //                                        "window X Y WIDTH HEIGHT" (screen pixels)
 //   wine-driver.exe close                Esc on the main window; the program
@@ -136,12 +139,26 @@ void check_conversion(Tally& t, HWND main, const std::wstring& output) {
     t.check(done, "the conversion reports its result line", shown(main, IDC_RWINFO));
 }
 
-void check_cancelled_write(Tally& t, HWND main, const std::wstring& image) {
+// The selected image as its own source is refused; another file is asked
+// about, and Cancel writes nothing.
+void check_cancelled_write(Tally& t, HWND main, const std::wstring& image, const std::wstring& other) {
     const std::wstring before = item_text(main, IDC_RWINFO);
     post_command(main, IDC_WRITE, STN_CLICKED);
     HWND dialog = wait_file_dialog(main);
     if (!t.check(dialog != nullptr, "\"Write to sel'd\" opens a file dialog")) return;
     choose_file(dialog, image);
+    HWND refusal = wait_for<HWND>([main] { return message_box_of(main); });
+    if (!t.check(refusal != nullptr, "writing the image onto itself is refused")) return;
+    t.check(item_text(refusal, MESSAGE_TEXT) ==
+                L"The file to write is the selected image file itself. Choose another file.",
+            "the refusal says why", utf8(item_text(refusal, MESSAGE_TEXT)));
+    post_command(refusal, IDOK, BN_CLICKED);
+    wait_for<bool>([refusal] { return !IsWindow(refusal); });
+
+    post_command(main, IDC_WRITE, STN_CLICKED);
+    dialog = wait_file_dialog(main);
+    if (!t.check(dialog != nullptr, "\"Write to sel'd\" opens a file dialog again")) return;
+    choose_file(dialog, other);
     HWND question = wait_for<HWND>([main] { return message_box_of(main); });
     if (!t.check(question != nullptr, "\"Write to sel'd\" asks first")) return;
     t.check(text_of(question) == L"Write to selected file!", "the question's caption names the file",
@@ -193,6 +210,11 @@ void check_right_click_abort(Tally& t, HWND main, const std::wstring& big, const
         return item_text(main, IDC_RWINFO) == L"File conversion... Right click to abort";
     });
     if (!t.check(running, "the status line says how to stop the conversion", shown(main, IDC_RWINFO))) return;
+    // A click on a drive line while the conversion runs: the highlight moves,
+    // the command is not followed.
+    HWND list = GetDlgItem(main, IDC_DRIVE_LIST);
+    send(list, LB_SETCURSEL, 1);
+    post_command(main, IDC_DRIVE_LIST, LBN_SELCHANGE);
     PostMessageW(main, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 20));
     PostMessageW(main, WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
     const std::wstring suffix = L" sectors copied from img. file into file of ";
@@ -202,6 +224,12 @@ void check_right_click_abort(Tally& t, HWND main, const std::wstring& big, const
     const long whole = std::wcstol(total.c_str(), nullptr, 10);
     t.check(ended && copied >= 0 && copied < whole, "a right click stops the conversion early",
             utf8(line) + " of " + utf8(total));
+    // The image stays the Device, and the list shows no drive selected again.
+    t.check(item_text(main, IDC_SELECTED) == L"File selected", "a drive clicked during the conversion is not selected",
+            shown(main, IDC_SELECTED));
+    const LRESULT highlighted = send(list, LB_GETCURSEL);
+    t.check(highlighted == LB_ERR, "the list's highlight agrees with the selected Device",
+            "line " + std::to_string(static_cast<long>(highlighted)));
 }
 
 int run_checks(Tally& t, const std::wstring& image, const std::wstring& output, const std::wstring& big,
@@ -211,8 +239,9 @@ int run_checks(Tally& t, const std::wstring& image, const std::wstring& output, 
     check_controls(t, main);
     check_start_up(t, main);
     check_open_image(t, main, image);
+    check_texts_fit(t, main, "main window");
     check_conversion(t, main, output);
-    check_cancelled_write(t, main, image);
+    check_cancelled_write(t, main, image, output);
     check_tool_dialog(t, main);
     check_right_click_abort(t, main, big, big_output);
     return 0;

@@ -1,0 +1,142 @@
+// The Vardel dialogs under Wine: "Init" opens dialog 201 on an image file
+// and initialises it; after the image is opened again, "File transfer"
+// opens dialog 155 on it, which lists the 36 Vardels and a CAT.
+//
+//   wine-driver vardel IMAGE      IMAGE: a zero-filled RAW image of 8 x 32 x 64
+#include "driver.h"
+
+namespace wine_driver {
+namespace {
+
+constexpr wchar_t INIT_CAPTION[] = L"Disk initialization - creating Vardels";
+constexpr wchar_t BROWSER_CAPTION[] = L"Vardel DoS br.";
+
+HWND wait_dialog(HWND main, const wchar_t* caption) {
+    return wait_for<HWND>([main, caption] {
+        return owned_dialog(main, [caption](HWND w) { return text_of(w) == caption; });
+    });
+}
+
+std::wstring list_line(HWND dialog, int id, int index) {
+    HWND list = GetDlgItem(dialog, id);
+    const auto length = send(list, LB_GETTEXTLEN, static_cast<WPARAM>(index));
+    if (length < 0) return {};
+    std::wstring line(static_cast<std::size_t>(length) + 1, L'\0');
+    send(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(line.data()));
+    line.resize(static_cast<std::size_t>(length));
+    return line;
+}
+
+// The text of each static, button and list line of `dialog` fits its
+// control's width in the control's own font, so it can be read.
+void check_texts_fit_here(Tally& t, HWND dialog, const char* name) {
+    int checked = 0;
+    std::string overflowing;
+    for (HWND child : descendants(dialog)) {
+        const std::wstring kind = class_of(child);
+        std::vector<std::wstring> texts;
+        RECT box{};
+        GetClientRect(child, &box);
+        LONG room = box.right - box.left;
+        if (kind == L"Static" || kind == L"Button") {
+            texts.push_back(text_of(child));
+            const LONG style = GetWindowLongW(child, GWL_STYLE);
+            if (kind == L"Button" && (style & BS_MULTILINE)) continue;  // wraps by design
+            if (kind == L"Button" && ((style & 0xF) == BS_AUTOCHECKBOX)) room -= GetSystemMetrics(SM_CXMENUCHECK) + 4;
+        } else if (kind == L"ListBox") {
+            const auto lines = send(child, LB_GETCOUNT);
+            for (LRESULT i = 0; i < lines; ++i) texts.push_back(list_line(dialog, GetDlgCtrlID(child), static_cast<int>(i)));
+            room -= 2;
+        } else {
+            continue;
+        }
+        HDC dc = GetDC(child);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(send(child, WM_GETFONT)));
+        for (const std::wstring& text : texts) {
+            if (text.empty()) continue;
+            SIZE size{};
+            GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+            ++checked;
+            if (size.cx > room)
+                overflowing += " [" + std::to_string(GetDlgCtrlID(child)) + " \"" + utf8(text) + "\" " +
+                               std::to_string(size.cx) + ">" + std::to_string(room) + "]";
+        }
+        SelectObject(dc, old);
+        ReleaseDC(child, dc);
+    }
+    t.check(overflowing.empty() && checked > 0,
+            std::string("every text of ") + name + " fits its control (" + std::to_string(checked) + " texts)",
+            overflowing);
+}
+
+void open_image(Tally& t, HWND main, const std::wstring& image, const wchar_t* content) {
+    post_command(main, IDC_OPEN_IMAGE, STN_CLICKED);
+    HWND dialog = wait_file_dialog(main);
+    if (!t.check(dialog != nullptr, "\"Open Image file\" opens a file dialog")) return;
+    choose_file(dialog, image);
+    t.check(wait_text(main, IDC_CONTENT, content), "the image shows \"" + utf8(content) + "\"", shown(main, IDC_CONTENT));
+}
+
+void check_init(Tally& t, HWND main) {
+    post_command(main, IDC_INIT, STN_CLICKED);
+    HWND init = wait_dialog(main, INIT_CAPTION);
+    if (!t.check(init != nullptr, "\"Init\" opens dialog 201")) return;
+    t.check(send(GetDlgItem(init, IDC_VI_LIST), LB_GETCOUNT) == 36, "dialog 201 lists 36 Vardels");
+    t.check(list_line(init, IDC_VI_LIST, 0) == L"A -   384 KB    48", "the line of Vardel A",
+            utf8(list_line(init, IDC_VI_LIST, 0)));
+    t.check(item_text(init, IDC_VI_CAPACITY) == L"8192 KB", "the disk capacity", shown(init, IDC_VI_CAPACITY));
+    t.check(item_text(init, IDC_VI_DATA_AT_EDIT) == L"1", "data at cylinder 1", shown(init, IDC_VI_DATA_AT_EDIT));
+    check_texts_fit_here(t, init, "dialog 201");
+
+    post_command(init, IDC_VI_PERFORM, BN_CLICKED);
+    HWND question = wait_for<HWND>([init] { return message_box_of(init); });
+    if (!t.check(question != nullptr, "\"Perform Init\" asks first")) return;
+    t.check(text_of(question) == L"DATA LOSS DANGER!", "the question's caption", utf8(text_of(question)));
+    t.check(item_text(question, MESSAGE_TEXT) == L"Are you sure?", "the question reads \"Are you sure?\"");
+    post_command(question, IDOK, BN_CLICKED);
+    t.check(wait_for<bool>([question] { return !IsWindow(question); }), "OK closes the question");
+    Sleep(500);
+    t.check(message_box_of(init) == nullptr, "the init ends without a message");
+    post_command(init, IDC_VI_EXIT, BN_CLICKED);
+    t.check(wait_for<bool>([init] { return !IsWindow(init); }), "\">> EXIT >>\" closes dialog 201");
+    t.check(wait_text(main, IDC_HEADS, L"8"), "the main window shows the geometry again", shown(main, IDC_HEADS));
+}
+
+void check_browser(Tally& t, HWND main) {
+    post_command(main, IDC_FILE_TRANSFER, STN_CLICKED);
+    HWND browser = wait_dialog(main, BROWSER_CAPTION);
+    if (!t.check(browser != nullptr, "\"File transfer\" opens dialog 155 on the Vardel disk")) return;
+    t.check(send(GetDlgItem(browser, IDC_VB_VARDELS), LB_GETCOUNT) == 36, "dialog 155 lists 36 Vardels");
+    t.check(list_line(browser, IDC_VB_VARDELS, 0) == L"A:  384 KB", "the line of Vardel A",
+            utf8(list_line(browser, IDC_VB_VARDELS, 0)));
+    t.check(item_text(browser, IDC_VB_HEADERLESS) == L"hl", "the headerless prefix starts as \"hl\"");
+    send(GetDlgItem(browser, IDC_VB_VARDELS), LB_SETCURSEL, 1);
+    post_command(browser, IDC_VB_VARDELS, LBN_SELCHANGE);
+    t.check(wait_for<bool>([browser] { return item_text(browser, IDC_VB_UFINFO).rfind(L"Used: 0 KB, Free: ", 0) == 0; }),
+            "choosing Vardel B shows its used and free space", shown(browser, IDC_VB_UFINFO));
+    post_command(browser, IDC_VB_GUESS, BN_CLICKED);
+    t.check(wait_text(browser, IDC_VB_TRINFO, L"256 is Sec/tr*Heads "), "\"Guess geo.\" finds 256",
+            shown(browser, IDC_VB_TRINFO));
+    check_texts_fit_here(t, browser, "dialog 155");
+    post_command(browser, IDC_VB_SPAN, STN_CLICKED);
+    post_command(browser, IDC_VB_EXIT, BN_CLICKED);
+    t.check(wait_for<bool>([browser] { return !IsWindow(browser); }), "\"Exit\" closes dialog 155");
+    t.check(wait_text(main, IDC_START_SECTOR, L"1024"), "the span of Vardel B is handed back",
+            shown(main, IDC_START_SECTOR));
+}
+
+int run_vardel(Tally& t, const std::vector<std::wstring>& args) {
+    if (args.size() != 1) return 2;
+    HWND main = wait_for<HWND>(find_main_window);
+    if (!t.check(main != nullptr, "the main window is up")) return 1;
+    open_image(t, main, args[0], L" ");
+    check_init(t, main);
+    open_image(t, main, args[0], L"Vardel DoS 16-bit");
+    check_browser(t, main);
+    return 0;
+}
+
+DriverCommand vardel{"vardel", "IMAGE", run_vardel};
+
+}  // namespace
+}  // namespace wine_driver
