@@ -11,5 +11,8 @@ scripts/build.sh all
 echo "== native tests"
 ctest --test-dir build/linux --output-on-failure -j "$(nproc)"
 
+echo "== sanitizers and fuzzing"
+scripts/sanitize.sh 5
+
 echo "== Windows program under Wine"
 tests/wine/run_e2e.sh build/windows

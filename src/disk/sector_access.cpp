@@ -4,6 +4,7 @@
 #include <string>
 
 #include "disk/disk_texts.h"
+#include "disk/width_pins.h"
 
 namespace retrodisk {
 

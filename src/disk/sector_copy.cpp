@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "disk/imaging_steps.h"
@@ -32,6 +33,13 @@ Delivered fetch(BlockDevice& source, const std::optional<std::uint64_t>& source_
     if (complete(whole, into.size())) return {wanted, 0, false, std::nullopt};
     if (!retry) {
         if (!whole) return {0, 0, true, whole.error()};
+        // Short of the source's size, a short read failed to deliver: it is
+        // not the end of the source.
+        if (!ends_data(source_size, offset + *whole))
+            return {0, 0, true,
+                    Error{"Read failed.", "Error", MessageIcon::Error,
+                          "only " + std::to_string(*whole) + " of " + std::to_string(into.size()) +
+                              " bytes read at offset " + std::to_string(offset)}};
         return {*whole / sector_size, 0, true, std::nullopt};
     }
     if (whole && ends_data(source_size, offset + *whole)) return {*whole / sector_size, 0, true, std::nullopt};
@@ -62,9 +70,7 @@ void copy_sectors(BlockDevice& source, BlockDevice& target, const CopySpec& spec
                   ImagingOutcome& out, std::uint64_t* refused_at) {
     const std::uint32_t ss = spec.sector_size;
     std::optional<std::uint64_t> source_size;
-    if (spec.retry_unreadable) {
-        if (auto size = source.size()) source_size = *size;
-    }
+    if (auto size = source.size()) source_size = *size;
     const std::uint64_t per_chunk = spec.pacing == CopyPacing::Chunks ? CHUNK_SECTORS : std::max(1u, spec.chunk_sectors);
     std::vector<std::uint8_t> chunk(static_cast<std::size_t>(per_chunk) * ss);
     ProgressMarks marks(observer, spec.count);

@@ -1,0 +1,143 @@
+// The GemDos / FAT16 volume: open it, list every folder of its tree, and
+// extract the whole tree into a temporary folder, over hostile boot
+// sectors, FATs and directories (loops, cross-links, names with path
+// characters and device names).
+//
+// Input: a control byte (bit 0: the disk stores swapped words), then the
+// partition from its boot sector. Each file extracted is capped at 256 KiB
+// (a full PC disk, as far as the extraction can tell), so a run never
+// fills the disk it runs on; the folder is emptied after every input.
+// Needs: atari/extract.h
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+
+#include "atari/directory.h"
+#include "atari/extract.h"
+#include "atari/fat_volume.h"
+#include "atari/pc_names.h"
+#include "fuzz/fuzz_support.h"
+
+using namespace retrodisk;
+using namespace retrodisk::fuzz;
+namespace fs = std::filesystem;
+
+namespace {
+
+void put_le16(Seed& s, std::size_t at, std::uint16_t v) {
+    s[at] = static_cast<std::uint8_t>(v);
+    s[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+// A small volume: 512-byte sectors, 1 sector per cluster, 1 reserved
+// sector, two FATs of 1 sector, 16 root entries (1 sector), 64 sectors.
+Seed volume(const std::vector<std::pair<std::uint16_t, std::uint16_t>>& links, const Seed& root, const Seed& cluster2) {
+    Seed v(64 * 512, 0);
+    put_le16(v, 0x0B, 512);
+    v[0x0D] = 1;
+    put_le16(v, 0x0E, 1);
+    v[0x10] = 2;
+    put_le16(v, 0x11, 16);
+    put_le16(v, 0x13, 64);
+    v[0x15] = 0xF8;
+    put_le16(v, 0x16, 1);
+    for (std::size_t fat : {512u, 1024u}) {
+        v[fat] = 0xF8;
+        v[fat + 1] = 0xFF;
+        v[fat + 2] = 0xFF;
+        v[fat + 3] = 0xFF;
+        for (auto [c, next] : links) put_le16(v, fat + 2 * c, next);
+    }
+    std::copy(root.begin(), root.end(), v.begin() + 1536);
+    std::copy(cluster2.begin(), cluster2.end(), v.begin() + 2048);
+    return v;
+}
+
+Seed entry(const char* name11, std::uint8_t attributes, std::uint16_t cluster, std::uint32_t size) {
+    Seed e(32, 0);
+    for (int i = 0; i < 11; ++i) e[i] = static_cast<std::uint8_t>(name11[i]);
+    e[11] = attributes;
+    put_le16(e, 26, cluster);
+    for (int i = 0; i < 4; ++i) e[28 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    return e;
+}
+
+SeedList seeds() {
+    const Seed files = joined({entry("README  TXT", 0, 3, 700), entry("CON     TXT", 0, 5, 10),
+                               entry("A/B\\C:D*E? ", 0, 5, 10), entry("GAMES      ", 0x10, 2, 0)});
+    const Seed sub = joined({entry(".          ", 0x10, 2, 0), entry("..         ", 0x10, 0, 0),
+                             entry("LOOP       ", 0x10, 2, 0), entry("NUL        ", 0, 3, 600)});
+    return {
+        joined({Seed{0}, volume({{2, 0xFFFF}, {3, 4}, {4, 0xFFFF}, {5, 0xFFFF}}, files, sub)}),
+        joined({Seed{0}, volume({{2, 0xFFFF}, {3, 3}, {5, 1}}, files, sub)}),        // a looping chain, a chain to 1
+        joined({Seed{0}, volume({{2, 2}, {3, 0xFFF7}, {5, 0}}, files, sub)}),        // a folder chain onto itself
+    };
+}
+
+struct Quiet final : ExtractListener {};
+
+const fs::path& scratch() {
+    static const fs::path base = [] {
+        char pattern[] = "/tmp/retrodisk-fuzz-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (!made) std::abort();
+        // A file larger than this cannot be written: the extraction sees a full disk.
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{256 * 1024, 256 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::atexit([] { fs::remove_all(scratch()); });
+        return fs::path(made);
+    }();
+    return base;
+}
+
+// Every folder of the tree, each loaded once.
+void list_tree(FatVolume& volume, const Directory& dir, std::set<std::uint32_t>& seen) {
+    for (std::size_t q : dir.listed_positions()) {
+        const DirEntry e = dir.entry(q);
+        const std::string name = pc_name(e.name);
+        FUZZ_CHECK(!name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos);
+        if (!e.is_directory() || e.is_volume_label() || !seen.insert(e.first_cluster).second) continue;
+        Directory sub;
+        if (sub.load_subdirectory(volume, e.first_cluster)) {
+            FUZZ_CHECK(sub.held_bytes() <= DIR_BUFFER_BYTES + volume.geometry().cluster_bytes());
+            list_tree(volume, sub, seen);
+        }
+    }
+}
+
+}  // namespace
+
+RETRODISK_FUZZ_SEEDS(seeds)
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Input in(data, size);
+    const bool swapped = (in.u8() & 1) != 0;
+    SparseDevice disk(in.rest(), 0);
+    const auto sectors = static_cast<std::uint32_t>(*disk.size() / 512);
+
+    auto volume = FatVolume::open(disk, 0, sectors, swapped);
+    if (!volume) return 0;
+    FatVolume& v = **volume;
+    v.count_free_space();
+    FUZZ_CHECK(std::uint64_t{v.free_clusters()} + v.used_clusters() <= v.geometry().cluster_count);
+    (void)v.free_space_line();
+
+    Directory root;
+    if (!root.load_root(v)) return 0;
+    std::set<std::uint32_t> seen;
+    list_tree(v, root, seen);
+
+    // The whole tree out; nothing lands beside the folder it was asked into.
+    const fs::path out = scratch() / "out";
+    fs::create_directories(out);
+    Quiet quiet;
+    const auto positions = root.listed_positions();
+    (void)extract_entries(v, root, {}, positions, out, ExtractOptions{}, quiet);
+    for (const auto& item : fs::directory_iterator(scratch())) FUZZ_CHECK(item.path() == out);
+    fs::remove_all(out);
+    return 0;
+}
