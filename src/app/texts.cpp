@@ -19,7 +19,6 @@ const char* const SOURCE_IS_DEVICE =
 const char* const FILE_SELECTED = "File selected";
 const char* const EMPTY = " ";
 
-const char* const LATER_VERSION = "This dialog comes in a later version.";
 
 std::string write_to_drive_caption(int drive) { return disk_texts::write_to_drive_caption(std::to_string(drive)); }
 std::string drive_selected(int drive) { return "Drive " + std::to_string(drive) + " selected"; }

@@ -55,7 +55,6 @@ extern const char* const FILE_SELECTED;      // "File selected"
 extern const char* const EMPTY;              // " ": a text control that is to look empty
 
 // What a placeholder tool dialog shows in its static text 100.
-extern const char* const LATER_VERSION;
 
 // "Write to drive N".
 std::string write_to_drive_caption(int drive);

@@ -3,23 +3,10 @@
 
 #include "../../resources/resource_ids.h"
 #include "app/main_window.h"
-#include "app/texts.h"
 #include "vardel/vardel_browser_session.h"
 
 namespace retrodisk {
 namespace {
-
-constexpr int PLACEHOLDER_TEXT = 100;
-constexpr int COMMAND_OK = 1;
-constexpr int COMMAND_CANCEL = 2;
-
-class PlaceholderDialog final : public ui::DialogController {
-public:
-    void on_init(ui::DialogUi& ui) override { ui.set_text(PLACEHOLDER_TEXT, texts::LATER_VERSION); }
-    void on_command(ui::DialogUi& ui, int id, int /*notification*/) override {
-        if (id == COMMAND_OK || id == COMMAND_CANCEL) ui.end_dialog(id);
-    }
-};
 
 class StandardToolDialogs final : public ToolDialogs {
 public:
@@ -39,8 +26,6 @@ private:
 };
 
 }  // namespace
-
-std::unique_ptr<ui::DialogController> make_placeholder_dialog() { return std::make_unique<PlaceholderDialog>(); }
 
 std::unique_ptr<ToolDialogs> standard_tool_dialogs() { return std::make_unique<StandardToolDialogs>(); }
 

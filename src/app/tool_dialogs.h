@@ -1,6 +1,5 @@
 // The controllers of the three tool dialogs, one factory each, defined
-// beside the format each dialog shows (src/vardel, src/atari). A dialog that
-// is not built yet returns the placeholder, which says so and ends on OK.
+// beside the format each dialog shows (src/vardel, src/atari).
 #pragma once
 
 #include <memory>
@@ -10,8 +9,6 @@
 #include "ui/dialog_ui.h"
 
 namespace retrodisk {
-
-std::unique_ptr<ui::DialogController> make_placeholder_dialog();
 
 struct VardelBrowserMemory;
 class VardelFileTransfer;

@@ -1,10 +1,10 @@
 #include "cli/vardel_device_open.h"
 
 #include <algorithm>
-#include <cctype>
-#include <istream>
 
 #include "cli/commands.h"
+#include "cli/write_checks.h"
+#include "disk/disk_texts.h"
 #include "disk/geometry.h"
 #include "disk/hdf.h"
 #include "vardel/vardel_device.h"
@@ -48,9 +48,13 @@ std::optional<OpenedVardelDevice> open_vardel_device(CommandContext& ctx, const 
 
     if (device->drive) {
         s.device_number = device->info ? device->info->number : 0;
-        const std::uint32_t sectors = drive_sector_count(*device, *opened.device);
+        const std::uint64_t sectors = drive_sector_count(*device, *opened.device);
         s.sector_count = sectors;
-        if (device->info) s.drive_sectors[static_cast<std::size_t>(s.device_number)] = sectors;
+        if (device->info) {
+            const auto slot = static_cast<std::size_t>(s.device_number);
+            s.drive_full_sectors[slot] = sectors;
+            s.drive_sectors[slot] = static_cast<std::uint32_t>(std::min<std::uint64_t>(sectors, UINT32_MAX));
+        }
         std::vector<std::uint8_t> sector0(PHYSICAL_SECTOR, 0);
         if (!opened.device->read_at(0, sector0)) std::fill(sector0.begin(), sector0.end(), 0);
         const Recognition r = recognise_drive(sector0);
@@ -97,30 +101,11 @@ std::optional<int> vardel_letter_argument(const CommandContext& ctx, const std::
 }
 
 bool ask_yes(const CommandContext& ctx, const std::string& caption, const std::string& question) {
-    ctx.err << caption << ": " << question << " [y/N] " << std::flush;
-    std::string line;
-    const bool got = static_cast<bool>(std::getline(ctx.env.answers, line));
-    if (!got) ctx.err << "\n";
-    std::transform(line.begin(), line.end(), line.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
-    return got && (line == "y" || line == "yes");
+    return ask(ctx, caption, question) == Answer::Yes;
 }
 
 std::optional<Error> refuse_drive_for_writing(const CommandContext& ctx, const DeviceArgument& device) {
-    const std::string caption = "Write to drive " + device.caption_name();
-    const DriveInfo* drive = device.info ? &*device.info : device.holder ? &*device.holder : nullptr;
-    if (!drive)
-        return Error{"This drive is not in the drive list, so what it holds cannot be checked; nothing is "
-                     "written to it. Name it as drive:N from 'retrodisk drives'.",
-                     caption, MessageIcon::Error, ""};
-    if (drive->system)
-        return Error{"This drive holds the running system; nothing is ever written to it.", caption,
-                     MessageIcon::Error, ""};
-    if (drive->mounted && !ctx.args.has("--force"))
-        return Error{"This drive holds a mounted volume; unmount it first, or add --force.", caption,
-                     MessageIcon::Error, ""};
-    return std::nullopt;
+    return refuse_drive(ctx, device, disk_texts::write_to_drive_caption(device.caption_name()));
 }
 
 }  // namespace retrodisk::cli

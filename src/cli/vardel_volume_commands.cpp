@@ -8,6 +8,7 @@
 #include "cli/command_groups.h"
 #include "cli/json.h"
 #include "cli/vardel_device_open.h"
+#include "disk/drive_list.h"
 #include "vardel/vardel_guess.h"
 #include "vardel/vardel_layout.h"
 #include "vardel/vardel_lines.h"
@@ -18,7 +19,6 @@ namespace {
 
 namespace texts = vardel_texts;
 
-constexpr std::uint32_t PC_DISK_SECTORS = 4000000;
 
 int list_command(CommandContext& ctx) {
     int status = EXIT_DONE;
@@ -258,9 +258,9 @@ int init_command(CommandContext& ctx) {
     if (disk->argument.drive) {
         if (auto refusal = refuse_drive_for_writing(ctx, disk->argument)) return ctx.fail(*refusal);
         if (!ctx.args.has("--yes")) {
-            const std::uint32_t sectors = s.drive_sectors[static_cast<std::size_t>(s.device_number)];
+            const std::uint64_t sectors = s.drive_full_sectors[static_cast<std::size_t>(s.device_number)];
             if (!ask_yes(ctx, texts::CAPTION_DATA_LOSS, texts::ARE_YOU_SURE) ||
-                (sectors > PC_DISK_SECTORS && !ask_yes(ctx, texts::CAPTION_WARNING, texts::PROBABLY_PC_DISK))) {
+                (probably_pc_disk(sectors) && !ask_yes(ctx, texts::CAPTION_WARNING, texts::PROBABLY_PC_DISK))) {
                 ctx.err << "Cancelled; nothing was written.\n";
                 return EXIT_FAILED;
             }

@@ -6,6 +6,7 @@
 
 #include "../../resources/resource_ids.h"
 #include "app/tool_dialogs.h"
+#include "disk/drive_list.h"
 #include "disk/sector_access.h"
 #include "vardel/vardel_device.h"
 #include "vardel/vardel_layout.h"
@@ -18,7 +19,6 @@ namespace texts = vardel_texts;
 
 constexpr int COMMAND_CANCEL = 2;  // Escape or the close box
 constexpr int END_CODE = 1;
-constexpr std::uint32_t PC_DISK_SECTORS = 4000000;
 
 // A number as a plain text-to-integer conversion reads it, modulo 256:
 // leading digits, 0 if none.
@@ -147,7 +147,8 @@ private:
 
     void perform(ui::DialogUi& ui) {
         if (!ask(ui, texts::ARE_YOU_SURE, texts::CAPTION_DATA_LOSS, MessageIcon::Question)) return;
-        if (state_.is_drive() && state_.drive_sectors[static_cast<std::size_t>(state_.device_number)] > PC_DISK_SECTORS &&
+        // The 32-bit drive table saturates, so it answers as the true size would.
+        if (state_.is_drive() && probably_pc_disk(state_.drive_sectors[static_cast<std::size_t>(state_.device_number)]) &&
             !ask(ui, texts::PROBABLY_PC_DISK, texts::CAPTION_WARNING, MessageIcon::Warning))
             return;
         // A layout that cannot be written is refused before the Device is touched.
