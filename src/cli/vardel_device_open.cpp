@@ -1,6 +1,7 @@
 #include "cli/vardel_device_open.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "cli/commands.h"
 #include "cli/write_checks.h"
@@ -98,6 +99,44 @@ std::optional<int> vardel_letter_argument(const CommandContext& ctx, const std::
     }
     ctx.usage_error("LETTER is one of A to Z or 0 to 9, not '" + text + "'");
     return std::nullopt;
+}
+
+std::optional<std::vector<NamedFile>> named_file_arguments(const CommandContext& ctx) {
+    std::vector<NamedFile> named;
+    for (std::size_t i = 1; i < ctx.args.positionals.size(); ++i) {
+        const std::string& arg = ctx.args.positionals[i];
+        const std::size_t colon = arg.find(':');
+        if (colon == std::string::npos || colon + 1 >= arg.size()) {
+            ctx.usage_error("files are named LETTER:NAME, not '" + arg + "'");
+            return std::nullopt;
+        }
+        const auto index = vardel_letter_argument(ctx, arg.substr(0, colon));
+        if (!index) return std::nullopt;
+        named.push_back({*index, arg.substr(colon + 1)});
+    }
+    return named;
+}
+
+std::optional<std::uint32_t> find_file(const Cat& cat, const std::string& name) {
+    const auto files = cat.files();
+    auto trimmed = [](const VardelName& n) {
+        std::string t = name_text(n);
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        return t;
+    };
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (trimmed(files[i].name) == name) return static_cast<std::uint32_t>(i);
+    auto lower = [](std::string t) {
+        std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return t;
+    };
+    std::optional<std::uint32_t> found;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (lower(trimmed(files[i].name)) != lower(name)) continue;
+        if (found) return std::nullopt;
+        found = static_cast<std::uint32_t>(i);
+    }
+    return found;
 }
 
 bool ask_yes(const CommandContext& ctx, const std::string& caption, const std::string& question) {

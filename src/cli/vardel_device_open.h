@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "cli/command.h"
 #include "cli/device_argument.h"
@@ -39,6 +41,18 @@ std::optional<OpenedVardelDevice> open_vardel_device(CommandContext& ctx, const 
 
 // LETTER as a Vardel index (A-Z, a-z, 0-9), or a usage error.
 std::optional<int> vardel_letter_argument(const CommandContext& ctx, const std::string& text);
+
+// A LETTER:NAME argument: a file of a Vardel's CAT.
+struct NamedFile {
+    int vardel = 0;
+    std::string name;
+};
+// The LETTER:NAME arguments from the second positional on, or nothing after
+// the usage error.
+std::optional<std::vector<NamedFile>> named_file_arguments(const CommandContext& ctx);
+// The CAT entry index of NAME: the name with its padding spaces dropped,
+// exactly, else ignoring case when that finds one file only.
+std::optional<std::uint32_t> find_file(const Cat& cat, const std::string& name);
 
 // "y"/"yes" on the answers stream goes on; anything else, or none, is Cancel.
 bool ask_yes(const CommandContext& ctx, const std::string& caption, const std::string& question);

@@ -16,46 +16,10 @@ namespace {
 // The selection of the browser holds this many files.
 constexpr std::size_t MOST_PICKS = 32;
 
-// NAME in a CAT: the stored name without its padding spaces, exactly, else
-// ignoring case when that finds one file only (as vardel erase finds it).
-std::optional<std::uint32_t> find_named(const Cat& cat, const std::string& name) {
-    const auto files = cat.files();
-    auto trimmed = [](const VardelName& n) {
-        std::string t = name_text(n);
-        while (!t.empty() && t.back() == ' ') t.pop_back();
-        return t;
-    };
-    auto lower = [](std::string t) {
-        std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return t;
-    };
-    for (std::size_t i = 0; i < files.size(); ++i)
-        if (trimmed(files[i].name) == name) return static_cast<std::uint32_t>(i);
-    std::optional<std::uint32_t> found;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (lower(trimmed(files[i].name)) != lower(name)) continue;
-        if (found) return std::nullopt;
-        found = static_cast<std::uint32_t>(i);
-    }
-    return found;
-}
-
 int get_command(CommandContext& ctx) {
-    struct Named {
-        int vardel;
-        std::string name;
-    };
-    std::vector<Named> named;
-    for (std::size_t i = 1; i < ctx.args.positionals.size(); ++i) {
-        const std::string& arg = ctx.args.positionals[i];
-        const std::size_t colon = arg.find(':');
-        if (colon == std::string::npos || colon + 1 >= arg.size())
-            return ctx.usage_error("files are named LETTER:NAME, not '" + arg + "'");
-        const auto index = vardel_letter_argument(ctx, arg.substr(0, colon));
-        if (!index) return EXIT_USAGE;
-        named.push_back({*index, arg.substr(colon + 1)});
-    }
-    if (named.size() > MOST_PICKS)
+    const auto named = named_file_arguments(ctx);
+    if (!named) return EXIT_USAGE;
+    if (named->size() > MOST_PICKS)
         return ctx.usage_error("at most " + std::to_string(MOST_PICKS) + " files at a time, as the selection holds");
 
     int status = EXIT_DONE;
@@ -65,10 +29,10 @@ int get_command(CommandContext& ctx) {
     zx::ExportRequest request;
     request.bin = ctx.args.has("--bin");
     if (const std::string* folder = ctx.args.value("-C")) request.folder = *folder;
-    for (const Named& n : named) {
+    for (const NamedFile& n : *named) {
         auto cat = disk->volume->read_cat(n.vardel);
         if (!cat) return ctx.fail(cat.error());
-        const auto entry = find_named(*cat, n.name);
+        const auto entry = find_file(*cat, n.name);
         if (!entry)
             return ctx.fail(Error{"No such file.", std::string(1, vardel_letter(n.vardel)) + ":" + n.name,
                                   MessageIcon::Warning, ""});

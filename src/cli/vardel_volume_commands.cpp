@@ -85,57 +85,21 @@ int cat_command(CommandContext& ctx) {
     return EXIT_DONE;
 }
 
-// The CAT entry index of NAME in a CAT: the name with its padding spaces
-// dropped, exactly, else ignoring case when that finds one file only.
-std::optional<std::uint32_t> find_file(const Cat& cat, const std::string& name) {
-    const auto files = cat.files();
-    auto trimmed = [](const VardelName& n) {
-        std::string t = name_text(n);
-        while (!t.empty() && t.back() == ' ') t.pop_back();
-        return t;
-    };
-    for (std::size_t i = 0; i < files.size(); ++i)
-        if (trimmed(files[i].name) == name) return static_cast<std::uint32_t>(i);
-    auto lower = [](std::string t) {
-        std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return t;
-    };
-    std::optional<std::uint32_t> found;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (lower(trimmed(files[i].name)) != lower(name)) continue;
-        if (found) return std::nullopt;
-        found = static_cast<std::uint32_t>(i);
-    }
-    return found;
-}
-
 int erase_command(CommandContext& ctx) {
     // LETTER:NAME picks, in order; each is found when picked, as in the list.
-    struct Named {
-        int vardel;
-        std::string name;
-    };
-    std::vector<Named> named;
-    for (std::size_t i = 1; i < ctx.args.positionals.size(); ++i) {
-        const std::string& arg = ctx.args.positionals[i];
-        const std::size_t colon = arg.find(':');
-        if (colon == std::string::npos || colon + 1 >= arg.size())
-            return ctx.usage_error("files are named LETTER:NAME, not '" + arg + "'");
-        const auto index = vardel_letter_argument(ctx, arg.substr(0, colon));
-        if (!index) return EXIT_USAGE;
-        named.push_back({*index, arg.substr(colon + 1)});
-    }
+    const auto named = named_file_arguments(ctx);
+    if (!named) return EXIT_USAGE;
     int status = EXIT_DONE;
     auto disk = open_vardel_device(ctx, ctx.args.positionals[0], true, status);
     if (!disk) return status;
     if (disk->argument.drive) {
         if (auto refusal = refuse_drive_for_writing(ctx, disk->argument)) return ctx.fail(*refusal);
     }
-    if (named.size() > MAX_PICKS)
+    if (named->size() > MAX_PICKS)
         return ctx.usage_error("at most " + std::to_string(MAX_PICKS) + " files at a time, as the selection holds");
 
     std::vector<std::pair<int, std::uint32_t>> picks;
-    for (const Named& n : named) {
+    for (const NamedFile& n : *named) {
         auto cat = disk->volume->read_cat(n.vardel);
         if (!cat) return ctx.fail(cat.error());
         const auto entry = find_file(*cat, n.name);

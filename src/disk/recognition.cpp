@@ -58,6 +58,14 @@ bool recognise_atari_and_fat(Bytes s, Recognition& r) {
     return false;
 }
 
+// The byte-swapped mark counts only while the disk is taken for a GemDos
+// disk: when a later test takes it for something else, its sectors are read
+// as they lie.
+Recognition settled(Recognition r) {
+    if (r.content_kind != CONTENT_GEMDOS) r.gemdos_swapped = false;
+    return r;
+}
+
 }  // namespace
 
 Recognition recognise_drive(Bytes sector0) {
@@ -73,7 +81,7 @@ Recognition recognise_drive(Bytes sector0) {
         r.geometry = Geometry{s[64] + 256 * s[66], s[68], s[70]};
         r.select_format = HDF256;
     }
-    if (recognise_atari_and_fat(s, r)) return r;
+    if (recognise_atari_and_fat(s, r)) return settled(r);
     if (dos_signature(s, 0)) {
         r.text = "DOS mbr";
         r.content_kind = CONTENT_DOS_MBR;
@@ -88,7 +96,7 @@ Recognition recognise_drive(Bytes sector0) {
         if (s[448] == 'B' && s[450] == 'S') text += " BigSect.";
         r.text = text;
     }
-    return r;
+    return settled(r);
 }
 
 Recognition recognise_image(Bytes first_bytes, ImageFormat format, std::uint32_t data_offset) {
@@ -106,30 +114,30 @@ Recognition recognise_image(Bytes first_bytes, ImageFormat format, std::uint32_t
             r.text = std::string(PLUSIDEDOS);
             if (formatted) r.select_format = HDF;
         }
-        return r;
+        return settled(r);
     }
-    if (recognise_atari_and_fat(b, r)) return r;
+    if (recognise_atari_and_fat(b, r)) return settled(r);
     if (dos_signature(b, d)) {
         r.text = "DOS mbr";
         r.content_kind = CONTENT_DOS_MBR;
-        return r;
+        return settled(r);
     }
     if (b[d] == 'A' && b[d + 12] == 'B' && b[d + 24] == 'C') {
         r.text = "Vardel DoS 16-bit";
         if (b[d + 448] == 'B' && b[d + 450] == 'S') r.text += " BigSect.";
         r.content_kind = CONTENT_VARDEL;
         if (formatted) r.select_format = HDF;
-        return r;
+        return settled(r);
     }
     if (b[d] == 'A' && b[d + 6] == 'B' && b[d + 12] == 'C') {
         r.text = "Vardel DoS 8-bit";
         if (b[d + 224] == 'B' && b[d + 225] == 'S') r.text += " BigSect.";
         r.content_kind = CONTENT_VARDEL;
         r.select_format = HDF256;
-        return r;
+        return settled(r);
     }
     if (formatted) r.select_format = flags == 1 ? HDF256 : HDF;
-    return r;
+    return settled(r);
 }
 
 }  // namespace retrodisk

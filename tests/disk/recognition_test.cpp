@@ -68,6 +68,9 @@ TEST(RecognitionDrive, EveryTestInItsOrder) {
          CONTENT_FAT16, false, {}, {}},
         {"dos mbr", [](Sector& s) { dos(s); }, "DOS mbr", CONTENT_DOS_MBR, false, {}, {}},
         {"gem then dos mbr", [](Sector& s) { atari(s), dos(s); }, "DOS mbr", CONTENT_DOS_MBR, false, {}, {}},
+        // A later kind reads the sectors as they lie: the swapped mark goes.
+        {"gem swapped then dos mbr", [](Sector& s) { atari_swapped(s, "GEM"), dos(s); }, "DOS mbr", CONTENT_DOS_MBR,
+         false, {}, {}},
         {"vardel", [](Sector& s) { vardel16(s); }, "Vardel DoS", CONTENT_VARDEL, false, {}, {}},
         {"vardel over dos", [](Sector& s) { vardel16(s), dos(s); }, "Vardel DoS", CONTENT_VARDEL, false, {}, {}},
         {"vardel 8-bit", [](Sector& s) { vardel16(s), s[444] = 'J', s[446] = 'R'; }, "Vardel DoS 8-bit",

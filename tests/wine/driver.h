@@ -197,6 +197,16 @@ inline SIZE text_extent(HWND control, const std::wstring& text, LONG wrap_width 
     return extent;
 }
 
+// Line `index` of list box `list`.
+inline std::wstring list_line(HWND list, int index) {
+    const auto length = send(list, LB_GETTEXTLEN, static_cast<WPARAM>(index));
+    if (length < 0) return {};
+    std::wstring line(static_cast<std::size_t>(length) + 1, L'\0');
+    send(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(line.data()));
+    line.resize(static_cast<std::size_t>(length));
+    return line;
+}
+
 inline void check_texts_fit(Tally& t, HWND dialog, const std::string& name) {
     for (HWND control : descendants(dialog)) {
         if (GetParent(control) != dialog || !IsWindowVisible(control)) continue;

@@ -11,15 +11,6 @@ namespace {
 
 constexpr wchar_t BROWSER_CAPTION[] = L"GemDos, FAT16, BigDOS file browse, transfer & partition extract";
 
-std::wstring list_line(HWND list, int index) {
-    const auto length = send(list, LB_GETTEXTLEN, static_cast<WPARAM>(index));
-    if (length < 0) return {};
-    std::wstring line(static_cast<std::size_t>(length) + 1, L'\0');
-    send(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(line.data()));
-    line.resize(static_cast<std::size_t>(length));
-    return line;
-}
-
 int find_line(HWND list, const std::wstring& line) {
     const auto count = send(list, LB_GETCOUNT);
     for (int i = 0; i < count; ++i)
@@ -43,7 +34,7 @@ int text_width(HWND control, const std::wstring& text) {
 
 // Every text label and button caption, and every line of both lists, fits
 // the width of its control; every picture button shows its picture.
-void check_texts_fit(Tally& t, HWND dialog) {
+void check_lines_and_pictures(Tally& t, HWND dialog) {
     int texts = 0, pictures = 0;
     std::string misfits;
     for (HWND control : descendants(dialog)) {
@@ -133,7 +124,8 @@ int run_gemdos_open(Tally& t, const std::vector<std::wstring>& args) {
     t.check(wait_text(browser, IDC_GD_WHERE, L"/AUTO/"), "\"Open Dir\" walks into /AUTO/", shown(browser, IDC_GD_WHERE));
     t.check(wait_for<bool>([files] { return find_line(files, L"GAMES   .OLD  DIR") >= 0; }),
             "AUTO lists GAMES.OLD");
-    check_texts_fit(t, browser);
+    check_lines_and_pictures(t, browser);
+    wine_driver::check_texts_fit(t, browser, "dialog 301");
     return 0;
 }
 

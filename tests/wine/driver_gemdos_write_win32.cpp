@@ -10,15 +10,6 @@ namespace {
 
 constexpr wchar_t BROWSER_CAPTION[] = L"GemDos, FAT16, BigDOS file browse, transfer & partition extract";
 
-std::wstring list_line(HWND list, int index) {
-    const auto length = send(list, LB_GETTEXTLEN, static_cast<WPARAM>(index));
-    if (length < 0) return {};
-    std::wstring line(static_cast<std::size_t>(length) + 1, L'\0');
-    send(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(line.data()));
-    line.resize(static_cast<std::size_t>(length));
-    return line;
-}
-
 bool has_line(HWND list, const std::wstring& line) {
     const auto count = send(list, LB_GETCOUNT);
     for (int i = 0; i < count; ++i)

@@ -87,6 +87,7 @@ void check_init(Tally& t, HWND main) {
     t.check(item_text(init, IDC_VI_CAPACITY) == L"8192 KB", "the disk capacity", shown(init, IDC_VI_CAPACITY));
     t.check(item_text(init, IDC_VI_DATA_AT_EDIT) == L"1", "data at cylinder 1", shown(init, IDC_VI_DATA_AT_EDIT));
     check_texts_fit_here(t, init, "dialog 201");
+    check_texts_fit(t, init, "dialog 201");
 
     post_command(init, IDC_VI_PERFORM, BN_CLICKED);
     HWND question = wait_for<HWND>([init] { return message_box_of(init); });
@@ -118,6 +119,7 @@ void check_browser(Tally& t, HWND main) {
     t.check(wait_text(browser, IDC_VB_TRINFO, L"256 is Sec/tr*Heads "), "\"Guess geo.\" finds 256",
             shown(browser, IDC_VB_TRINFO));
     check_texts_fit_here(t, browser, "dialog 155");
+    check_texts_fit(t, browser, "dialog 155");
     post_command(browser, IDC_VB_SPAN, STN_CLICKED);
     post_command(browser, IDC_VB_EXIT, BN_CLICKED);
     t.check(wait_for<bool>([browser] { return !IsWindow(browser); }), "\"Exit\" closes dialog 155");
