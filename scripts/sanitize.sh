@@ -19,5 +19,7 @@ ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
 if [[ $seconds != 0 ]]; then
   echo "== fuzz targets, ${seconds} s each"
-  tools/fuzz "$seconds" build/sanitize
+  # A fixed seed: the short run of the test script explores the same inputs
+  # each time; tools/fuzz alone explores new ones.
+  FUZZ_SEED=${FUZZ_SEED:-1} tools/fuzz "$seconds" build/sanitize
 fi

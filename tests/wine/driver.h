@@ -225,6 +225,7 @@ inline void check_texts_fit(Tally& t, HWND dialog, const std::string& name) {
             if (type == SS_BITMAP || type == SS_ICON || text.find_first_not_of(L' ') == std::wstring::npos) continue;
             wraps = type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT;
         } else if (_wcsicmp(kind.c_str(), L"Button") == 0) {
+            if (text.empty()) continue;  // a bare check box, labelled by a static beside it
             wraps = (style & BS_MULTILINE) != 0;
             const LONG type = style & BS_TYPEMASK;
             if (type == BS_GROUPBOX) {
