@@ -159,8 +159,4 @@ void tell(ui::DialogUi& ui, const std::string& text, const std::string& caption,
     ui.message_box(ui::MessageBoxRequest{text, caption, icon, ui::Buttons::Ok, 0});
 }
 
-bool confirm(ui::DialogUi& ui, const std::string& text, const std::string& caption, MessageIcon icon) {
-    return ui.message_box(ui::MessageBoxRequest{text, caption, icon, ui::Buttons::OkCancel, 1}) == ui::Answer::Ok;
-}
-
 }  // namespace retrodisk::app

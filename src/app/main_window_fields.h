@@ -82,7 +82,6 @@ std::string ask_conversion_target(ui::DialogUi& ui, ImageFormat device_format);
 
 // Message boxes with one OK button, owned by the window.
 void tell(ui::DialogUi& ui, const std::string& text, const std::string& caption, MessageIcon icon);
-// OK / Cancel with Cancel as the default button; true for OK.
-bool confirm(ui::DialogUi& ui, const std::string& text, const std::string& caption, MessageIcon icon);
+// (OK / Cancel questions: ui::confirm.)
 
 }  // namespace retrodisk::app

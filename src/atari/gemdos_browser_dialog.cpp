@@ -108,7 +108,7 @@ void GemdosBrowser::on_init(ui::DialogUi& ui) {
     auto device = open_device_of_state();
     if (!device) {
         const Error denied = t::access_denied(device.error().detail);
-        ui.message_box({denied.text, denied.caption, denied.icon});
+        ui::show_error(ui, denied);
         ui.end_dialog(1);
         return;
     }
@@ -175,7 +175,7 @@ void GemdosBrowser::choose_partition_line(ui::DialogUi& ui) {
         ui.set_text(IDC_GD_WHERE, t::BLANK);
         ui.set_text(IDC_GD_SPACE, t::BLANK);
         ui.set_cursor(ui::Cursor::Arrow);
-        ui.message_box({chosen.error().text, chosen.error().caption, chosen.error().icon});
+        ui::show_error(ui, chosen.error());
         return;
     }
     ui.set_text(IDC_GD_WHERE, folder_path_text(session_.name_stack));

@@ -21,13 +21,7 @@ class DialogAdd final : public AddObserver {
 public:
     explicit DialogAdd(ui::DialogUi& ui) : ui_(ui) {}
     void handling(const std::string& text) override { ui_.set_text(HANDLED_NAME, text); }
-    void message(const Error& error) override {
-        ui::MessageBoxRequest box;
-        box.text = error.text;
-        box.caption = error.caption;
-        box.icon = error.icon;
-        ui_.message_box(box);
-    }
+    void message(const Error& error) override { ui::show_error(ui_, error); }
 
 private:
     ui::DialogUi& ui_;

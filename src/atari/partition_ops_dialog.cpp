@@ -13,14 +13,6 @@ namespace {
 constexpr int FILE_LIST = IDC_GD_FILES;
 constexpr int WHERE = IDC_GD_WHERE;
 
-void show(ui::DialogUi& ui, const Error& error) {
-    ui::MessageBoxRequest box;
-    box.text = error.text;
-    box.caption = error.caption;
-    box.icon = error.icon;
-    ui.message_box(box);
-}
-
 // The search as the dialog shows it: colons in 310, lines in 302, the
 // right-click abort.
 class DialogSeek final : public SeekObserver {
@@ -73,8 +65,8 @@ void PartitionOps::seek(ui::DialogUi& ui, GemdosBrowserView& view) {
     const SeekResult result = seek_partitions(raw.sectors(), session.state.sector_count, observer);
     found_ = result.rows;
     ui.set_cursor(ui::Cursor::Arrow);
-    if (result.failure) show(ui, *result.failure);
-    else if (result.table_full) show(ui, atari_texts::seek_table_full());
+    if (result.failure) show_error(ui, *result.failure);
+    else if (result.table_full) show_error(ui, atari_texts::seek_table_full());
 }
 
 void PartitionOps::write_table(ui::DialogUi& ui, GemdosBrowserView& view) {
@@ -84,16 +76,16 @@ void PartitionOps::write_table(ui::DialogUi& ui, GemdosBrowserView& view) {
     if (chosen.empty()) return;
     auto backup = open_device(chosen.front(), OpenMode::Create);
     if (!backup) {
-        show(ui, atari_texts::file_open_failed());
+        show_error(ui, atari_texts::file_open_failed());
         return;
     }
     auto written = write_partition_table(*session.device, session.sector0, found_, **backup);
     backup->reset();
     if (!written) {
-        show(ui, written.error());
+        show_error(ui, written.error());
         return;
     }
-    if (written->filled == 0) show(ui, atari_texts::no_partition_found());
+    if (written->filled == 0) show_error(ui, atari_texts::no_partition_found());
     session.state.content_kind = CONTENT_GEMDOS;
     relist_atari(ui, view);
 }
@@ -105,17 +97,17 @@ void PartitionOps::table_from_file(ui::DialogUi& ui, GemdosBrowserView& view) {
     if (chosen.empty()) return;
     auto file = open_device(chosen.front(), OpenMode::Read);
     if (!file) {
-        show(ui, atari_texts::file_open_failed());
+        show_error(ui, atari_texts::file_open_failed());
         return;
     }
     auto sector = read_table_file(**file);
     file->reset();
     if (!sector) {
-        show(ui, sector.error());
+        show_error(ui, sector.error());
         return;
     }
     if (auto put = restore_partition_table(*session.device, *sector); !put) {
-        show(ui, put.error());
+        show_error(ui, put.error());
         return;
     }
     session.sector0 = *sector;
@@ -138,7 +130,7 @@ void PartitionOps::partition_to_image(ui::DialogUi& ui, GemdosBrowserView& view)
     if (chosen.empty()) return;
     auto target = open_device(chosen.front(), OpenMode::Create);
     if (!target) {
-        show(ui, atari_texts::file_open_failed());
+        show_error(ui, atari_texts::file_open_failed());
         return;
     }
     ui.set_cursor(ui::Cursor::Wait);
@@ -146,7 +138,7 @@ void PartitionOps::partition_to_image(ui::DialogUi& ui, GemdosBrowserView& view)
         copy_partition_to_image(*session.device, start, size, session.state.swap_lh, **target, quiet_observer());
     target->reset();
     ui.set_cursor(ui::Cursor::Arrow);
-    if (out.failure) show(ui, *out.failure);
+    if (out.failure) show_error(ui, *out.failure);
 }
 
 }  // namespace retrodisk

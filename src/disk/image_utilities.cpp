@@ -44,11 +44,11 @@ void copy_blocks(BlockDevice& source, std::uint64_t from, BlockDevice& target, s
                  std::uint64_t count, bool swap, Observer& observer, ImagingOutcome& out) {
     ComposedDevice in(source, blocks_from(from));
     ComposedDevice onto(target, blocks_from(to, swap));
-    CopySpec spec;
-    spec.count = count;
-    spec.pacing = CopyPacing::EverySector;
-    spec.target_failed = disk_texts::file_write_failed;
-    copy_sectors(in, onto, spec, observer, out);
+    CopyPlan plan;
+    plan.count = count;
+    plan.pacing = CopyPacing::EverySector;
+    plan.target_failed = disk_texts::file_write_failed;
+    copy_sectors(in, onto, plan, observer, out);
 }
 
 }  // namespace
@@ -69,13 +69,13 @@ ImagingOutcome create_image(BlockDevice& target, ImageFormat format, const Geome
     layout.sector_size = sector;
     layout.data_offset = out.header_bytes;
     ComposedDevice file(target, layout);
-    CopySpec spec;
-    spec.sector_size = sector;
-    spec.count = count;
-    spec.pacing = CopyPacing::Unstoppable;
-    spec.chunk_sectors = ZERO_BLOCK_BYTES / sector;
-    spec.target_failed = disk_texts::file_write_failed;
-    copy_sectors(zeros, file, spec, observer, out);
+    CopyPlan plan;
+    plan.sector_size = sector;
+    plan.count = count;
+    plan.pacing = CopyPacing::Unstoppable;
+    plan.chunk_sectors = ZERO_BLOCK_BYTES / sector;
+    plan.target_failed = disk_texts::file_write_failed;
+    copy_sectors(zeros, file, plan, observer, out);
     return out;
 }
 

@@ -44,13 +44,13 @@ ImagingOutcome read_to_image(BlockDevice& source, BlockDevice& target, const Rea
     ComposedDevice drive(source, from);
     ComposedDevice file(target, into);
 
-    CopySpec spec;
-    spec.sector_size = from.sector_size;
-    spec.count = request.sector_count;
-    spec.pacing = CopyPacing::Chunks;
-    spec.retry_unreadable = true;
-    spec.target_failed = save_failed;
-    copy_sectors(drive, file, spec, observer, out);
+    CopyPlan plan;
+    plan.sector_size = from.sector_size;
+    plan.count = request.sector_count;
+    plan.pacing = CopyPacing::Chunks;
+    plan.retry_unreadable = true;
+    plan.target_failed = save_failed;
+    copy_sectors(drive, file, plan, observer, out);
     return out;
 }
 

@@ -74,15 +74,15 @@ ImagingOutcome write_from_image(BlockDevice& source, BlockDevice& device, const 
     ComposedDevice file(source, planned->source);
     ComposedDevice drive(device, planned->device);
 
-    CopySpec spec;
-    spec.sector_size = planned->source.sector_size;
-    spec.count = planned->sectors;
-    spec.pacing = CopyPacing::Chunks;
-    spec.counted_bytes_per_byte = planned->device.halved ? 2 : 1;
-    spec.target_failed = write_failed;
-    spec.source_failed = write_failed;
+    CopyPlan plan;
+    plan.sector_size = planned->source.sector_size;
+    plan.count = planned->sectors;
+    plan.pacing = CopyPacing::Chunks;
+    plan.counted_bytes_per_byte = planned->device.halved ? 2 : 1;
+    plan.target_failed = write_failed;
+    plan.source_failed = write_failed;
     std::uint64_t refused_at = 0;
-    copy_sectors(file, drive, spec, observer, out, &refused_at);
+    copy_sectors(file, drive, plan, observer, out, &refused_at);
     if (out.target_refused) out.refused_sector = request.start_sector + static_cast<std::int64_t>(refused_at);
 
     if (!out.failure && out.done > 0) {

@@ -66,37 +66,37 @@ std::string reason(const Error& e) { return e.detail.empty() ? e.text : e.detail
 
 }  // namespace
 
-void copy_sectors(BlockDevice& source, BlockDevice& target, const CopySpec& spec, Observer& observer,
+void copy_sectors(BlockDevice& source, BlockDevice& target, const CopyPlan& plan, Observer& observer,
                   ImagingOutcome& out, std::uint64_t* refused_at) {
-    const std::uint32_t ss = spec.sector_size;
+    const std::uint32_t ss = plan.sector_size;
     std::optional<std::uint64_t> source_size;
     if (auto size = source.size()) source_size = *size;
-    const std::uint64_t per_chunk = spec.pacing == CopyPacing::Chunks ? CHUNK_SECTORS : std::max(1u, spec.chunk_sectors);
+    const std::uint64_t per_chunk = plan.pacing == CopyPacing::Chunks ? CHUNK_SECTORS : std::max(1u, plan.chunk_sectors);
     std::vector<std::uint8_t> chunk(static_cast<std::size_t>(per_chunk) * ss);
-    ProgressMarks marks(observer, spec.count);
+    ProgressMarks marks(observer, plan.count);
     ChunkPoll poll(observer);
-    const bool per_sector = spec.pacing != CopyPacing::Chunks;
+    const bool per_sector = plan.pacing != CopyPacing::Chunks;
 
-    while (out.done < spec.count) {
-        const std::uint64_t left = spec.count - out.done;
+    while (out.done < plan.count) {
+        const std::uint64_t left = plan.count - out.done;
         std::uint64_t step = std::min<std::uint64_t>(per_chunk, left);
-        if (spec.pacing == CopyPacing::Chunks && left < CHUNK_SECTORS) step = 1;
-        if (spec.pacing == CopyPacing::Chunks && step == CHUNK_SECTORS && poll.stop_before_chunk()) {
+        if (plan.pacing == CopyPacing::Chunks && left < CHUNK_SECTORS) step = 1;
+        if (plan.pacing == CopyPacing::Chunks && step == CHUNK_SECTORS && poll.stop_before_chunk()) {
             out.stopped = true;
             break;
         }
         const MutableBytes buffer(chunk.data(), static_cast<std::size_t>(step) * ss);
         const std::uint64_t from = out.done * ss;
-        Delivered got = fetch(source, source_size, from, buffer, ss, spec.retry_unreadable);
+        Delivered got = fetch(source, source_size, from, buffer, ss, plan.retry_unreadable);
         if (got.failure) {
             out.source_failed = true;
-            out.failure = spec.source_failed ? spec.source_failed(reason(*got.failure)) : *got.failure;
+            out.failure = plan.source_failed ? plan.source_failed(reason(*got.failure)) : *got.failure;
             break;
         }
         out.unreadable += got.unreadable;
 
         std::uint64_t n = got.sectors;
-        if (spec.pacing == CopyPacing::EverySector) {
+        if (plan.pacing == CopyPacing::EverySector) {
             std::uint64_t polled = 0;
             while (polled < n && !observer.stop_requested()) ++polled;
             out.stopped = polled < n;
@@ -106,7 +106,7 @@ void copy_sectors(BlockDevice& source, BlockDevice& target, const CopySpec& spec
             const Bytes data = buffer.first(static_cast<std::size_t>(n) * ss);
             const auto put = target.write_at(from, data);
             const std::size_t taken = moved_bytes(put);
-            const std::uint64_t scale = spec.counted_bytes_per_byte;
+            const std::uint64_t scale = plan.counted_bytes_per_byte;
             if (per_sector) {
                 for (std::uint64_t i = 0; i < taken / ss; ++i) {
                     out.bytes += std::uint64_t{ss} * scale;
@@ -121,7 +121,7 @@ void copy_sectors(BlockDevice& source, BlockDevice& target, const CopySpec& spec
             if (!complete(put, data.size())) {
                 out.target_refused = true;
                 if (refused_at) *refused_at = out.done;
-                out.failure = spec.target_failed(shortfall(put, data.size(), from, "written"));
+                out.failure = plan.target_failed(shortfall(put, data.size(), from, "written"));
                 break;
             }
             if (!per_sector) marks.after_step(out.done, out.bytes);

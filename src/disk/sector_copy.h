@@ -29,7 +29,7 @@ enum class CopyPacing {
     Unstoppable,
 };
 
-struct CopySpec {
+struct CopyPlan {
     std::uint32_t sector_size = 512;  // bytes per sector on both devices
     std::uint64_t count = 0;          // sectors to copy at most
     // Sectors per transfer; the Chunks pacing always moves 256.
@@ -51,7 +51,7 @@ struct CopySpec {
 // Copies into `out` (done, bytes, unreadable, stopped, failure,
 // target_refused, source_failed). When the target refuses, `refused_at`
 // is the copy's sector where it stopped taking data.
-void copy_sectors(BlockDevice& source, BlockDevice& target, const CopySpec& spec, Observer& observer,
+void copy_sectors(BlockDevice& source, BlockDevice& target, const CopyPlan& plan, Observer& observer,
                   ImagingOutcome& out, std::uint64_t* refused_at = nullptr);
 
 }  // namespace retrodisk

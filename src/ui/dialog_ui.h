@@ -143,4 +143,10 @@ public:
     virtual void quit_process(int code) = 0;
 };
 
+// A message box with OK that shows `error`: its text, caption and icon.
+void show_error(DialogUi& ui, const Error& error);
+// The question before a destructive action: OK and Cancel, Cancel the
+// default. True for OK.
+bool confirm(DialogUi& ui, const std::string& text, const std::string& caption, MessageIcon icon);
+
 }  // namespace retrodisk::ui

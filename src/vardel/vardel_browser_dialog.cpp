@@ -21,14 +21,6 @@ constexpr int COMMAND_CANCEL = 2;  // Escape or the close box
 constexpr int END_CODE = 1;
 constexpr std::size_t SELECTION_CHARS = 15;
 
-void show_error(ui::DialogUi& ui, const Error& error) {
-    ui::MessageBoxRequest box;
-    box.text = error.text;
-    box.caption = error.caption;
-    box.icon = error.icon;
-    ui.message_box(box);
-}
-
 class VardelBrowser final : public ui::DialogController {
 public:
     VardelBrowser(DeviceState& state, DriveAccess& drives, VardelBrowserMemory& memory, VardelFileTransfer& transfer)

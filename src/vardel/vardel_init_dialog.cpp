@@ -30,24 +30,6 @@ std::uint64_t leading_number_mod_256(const std::string& text) {
     return value;
 }
 
-bool ask(ui::DialogUi& ui, const char* text, const char* caption, MessageIcon icon) {
-    ui::MessageBoxRequest box;
-    box.text = text;
-    box.caption = caption;
-    box.icon = icon;
-    box.buttons = ui::Buttons::OkCancel;
-    box.default_button = 1;
-    return ui.message_box(box) == ui::Answer::Ok;
-}
-
-void show_error(ui::DialogUi& ui, const Error& error) {
-    ui::MessageBoxRequest box;
-    box.text = error.text;
-    box.caption = error.caption;
-    box.icon = error.icon;
-    ui.message_box(box);
-}
-
 class VardelInit final : public ui::DialogController {
 public:
     VardelInit(DeviceState& state, DriveAccess& drives)
@@ -146,10 +128,10 @@ private:
     }
 
     void perform(ui::DialogUi& ui) {
-        if (!ask(ui, texts::ARE_YOU_SURE, texts::CAPTION_DATA_LOSS, MessageIcon::Question)) return;
+        if (!confirm(ui, texts::ARE_YOU_SURE, texts::CAPTION_DATA_LOSS, MessageIcon::Question)) return;
         // The 32-bit drive table saturates, so it answers as the true size would.
         if (state_.is_drive() && probably_pc_disk(state_.drive_sectors[static_cast<std::size_t>(state_.device_number)]) &&
-            !ask(ui, texts::PROBABLY_PC_DISK, texts::CAPTION_WARNING, MessageIcon::Warning))
+            !confirm(ui, texts::PROBABLY_PC_DISK, texts::CAPTION_WARNING, MessageIcon::Warning))
             return;
         // A layout that cannot be written is refused before the Device is touched.
         if (auto ok = layout_.check(); !ok) return show_error(ui, ok.error());

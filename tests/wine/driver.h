@@ -197,6 +197,16 @@ inline SIZE text_extent(HWND control, const std::wstring& text, LONG wrap_width 
     return extent;
 }
 
+// "Open Image file" with `image` typed into the file dialog; false when no
+// file dialog came.
+inline bool open_image_file(Tally& t, HWND main, const std::wstring& image) {
+    post_command(main, IDC_OPEN_IMAGE, STN_CLICKED);
+    HWND chooser = wait_file_dialog(main);
+    if (!t.check(chooser != nullptr, "\"Open Image file\" opens a file dialog")) return false;
+    choose_file(chooser, image);
+    return true;
+}
+
 // Line `index` of list box `list`.
 inline std::wstring list_line(HWND list, int index) {
     const auto length = send(list, LB_GETTEXTLEN, static_cast<WPARAM>(index));

@@ -40,10 +40,7 @@ int run_gemdos_write(Tally& t, const std::vector<std::wstring>& args) {
     HWND main = wait_for<HWND>(find_main_window);
     if (!t.check(main != nullptr, "the main window is up")) return 1;
 
-    post_command(main, IDC_OPEN_IMAGE, STN_CLICKED);
-    HWND chooser = wait_file_dialog(main);
-    if (!t.check(chooser != nullptr, "\"Open Image file\" opens a file dialog")) return 1;
-    choose_file(chooser, image);
+    if (!open_image_file(t, main, image)) return 1;
     const std::wstring tail = image.size() > 25 ? image.substr(image.size() - 25) : image;
     t.check(wait_text(main, IDC_PRODUCT, tail), "the Atari image is selected", shown(main, IDC_PRODUCT));
 

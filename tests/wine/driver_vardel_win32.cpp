@@ -17,16 +17,6 @@ HWND wait_dialog(HWND main, const wchar_t* caption) {
     });
 }
 
-std::wstring list_line(HWND dialog, int id, int index) {
-    HWND list = GetDlgItem(dialog, id);
-    const auto length = send(list, LB_GETTEXTLEN, static_cast<WPARAM>(index));
-    if (length < 0) return {};
-    std::wstring line(static_cast<std::size_t>(length) + 1, L'\0');
-    send(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(line.data()));
-    line.resize(static_cast<std::size_t>(length));
-    return line;
-}
-
 // The text of each static, button and list line of `dialog` fits its
 // control's width in the control's own font, so it can be read.
 void check_texts_fit_here(Tally& t, HWND dialog, const char* name) {
@@ -45,7 +35,7 @@ void check_texts_fit_here(Tally& t, HWND dialog, const char* name) {
             if (kind == L"Button" && ((style & 0xF) == BS_AUTOCHECKBOX)) room -= GetSystemMetrics(SM_CXMENUCHECK) + 4;
         } else if (kind == L"ListBox") {
             const auto lines = send(child, LB_GETCOUNT);
-            for (LRESULT i = 0; i < lines; ++i) texts.push_back(list_line(dialog, GetDlgCtrlID(child), static_cast<int>(i)));
+            for (LRESULT i = 0; i < lines; ++i) texts.push_back(list_line(child, static_cast<int>(i)));
             room -= 2;
         } else {
             continue;
@@ -70,10 +60,7 @@ void check_texts_fit_here(Tally& t, HWND dialog, const char* name) {
 }
 
 void open_image(Tally& t, HWND main, const std::wstring& image, const wchar_t* content) {
-    post_command(main, IDC_OPEN_IMAGE, STN_CLICKED);
-    HWND dialog = wait_file_dialog(main);
-    if (!t.check(dialog != nullptr, "\"Open Image file\" opens a file dialog")) return;
-    choose_file(dialog, image);
+    if (!open_image_file(t, main, image)) return;
     t.check(wait_text(main, IDC_CONTENT, content), "the image shows \"" + utf8(content) + "\"", shown(main, IDC_CONTENT));
 }
 
@@ -82,8 +69,8 @@ void check_init(Tally& t, HWND main) {
     HWND init = wait_dialog(main, INIT_CAPTION);
     if (!t.check(init != nullptr, "\"Init\" opens dialog 201")) return;
     t.check(send(GetDlgItem(init, IDC_VI_LIST), LB_GETCOUNT) == 36, "dialog 201 lists 36 Vardels");
-    t.check(list_line(init, IDC_VI_LIST, 0) == L"A -   384 KB    48", "the line of Vardel A",
-            utf8(list_line(init, IDC_VI_LIST, 0)));
+    t.check(list_line(GetDlgItem(init, IDC_VI_LIST), 0) == L"A -   384 KB    48", "the line of Vardel A",
+            utf8(list_line(GetDlgItem(init, IDC_VI_LIST), 0)));
     t.check(item_text(init, IDC_VI_CAPACITY) == L"8192 KB", "the disk capacity", shown(init, IDC_VI_CAPACITY));
     t.check(item_text(init, IDC_VI_DATA_AT_EDIT) == L"1", "data at cylinder 1", shown(init, IDC_VI_DATA_AT_EDIT));
     check_texts_fit_here(t, init, "dialog 201");
@@ -108,8 +95,8 @@ void check_browser(Tally& t, HWND main) {
     HWND browser = wait_dialog(main, BROWSER_CAPTION);
     if (!t.check(browser != nullptr, "\"File transfer\" opens dialog 155 on the Vardel disk")) return;
     t.check(send(GetDlgItem(browser, IDC_VB_VARDELS), LB_GETCOUNT) == 36, "dialog 155 lists 36 Vardels");
-    t.check(list_line(browser, IDC_VB_VARDELS, 0) == L"A:  384 KB", "the line of Vardel A",
-            utf8(list_line(browser, IDC_VB_VARDELS, 0)));
+    t.check(list_line(GetDlgItem(browser, IDC_VB_VARDELS), 0) == L"A:  384 KB", "the line of Vardel A",
+            utf8(list_line(GetDlgItem(browser, IDC_VB_VARDELS), 0)));
     t.check(item_text(browser, IDC_VB_HEADERLESS) == L"hl", "the headerless prefix starts as \"hl\"");
     send(GetDlgItem(browser, IDC_VB_VARDELS), LB_SETCURSEL, 1);
     post_command(browser, IDC_VB_VARDELS, LBN_SELCHANGE);

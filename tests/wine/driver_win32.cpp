@@ -110,10 +110,7 @@ void check_start_up(Tally& t, HWND main) {
 }
 
 void check_open_image(Tally& t, HWND main, const std::wstring& image) {
-    post_command(main, IDC_OPEN_IMAGE, STN_CLICKED);
-    HWND dialog = wait_file_dialog(main);
-    if (!t.check(dialog != nullptr, "\"Open Image file\" opens a file dialog")) return;
-    choose_file(dialog, image);
+    if (!open_image_file(t, main, image)) return;
     t.check(wait_text(main, IDC_SELECTED, L"File selected"), "1018 reads \"File selected\"", shown(main, IDC_SELECTED));
     t.check(wait_text(main, IDC_CONTENT, L"FAT16 part."), "1019 reads \"FAT16 part.\"",
             shown(main, IDC_CONTENT));

@@ -13,15 +13,6 @@ namespace {
 
 constexpr wchar_t BROWSER_CAPTION[] = L"Vardel DoS br.";
 
-std::wstring list_line(HWND list, int index) {
-    const auto length = send(list, LB_GETTEXTLEN, static_cast<WPARAM>(index));
-    if (length <= 0) return {};
-    std::wstring line(static_cast<std::size_t>(length) + 1, L'\0');
-    send(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(line.data()));
-    line.resize(static_cast<std::size_t>(length));
-    return line;
-}
-
 std::vector<std::wstring> list_lines(HWND dialog, int id) {
     HWND list = GetDlgItem(dialog, id);
     std::vector<std::wstring> lines;
@@ -74,10 +65,7 @@ int run_zx(Tally& t, const std::vector<std::wstring>& args) {
     HWND main = wait_for<HWND>(find_main_window);
     if (!t.check(main != nullptr, "the main window is up")) return 0;
 
-    post_command(main, IDC_OPEN_IMAGE, STN_CLICKED);
-    HWND dialog = wait_file_dialog(main);
-    if (!t.check(dialog != nullptr, "\"Open Image file\" opens a file dialog")) return 0;
-    choose_file(dialog, image);
+    if (!open_image_file(t, main, image)) return 0;
     t.check(wait_text(main, IDC_SECTOR_COUNT, L"9472"), "the Vardel image is selected", shown(main, IDC_SECTOR_COUNT));
     send(GetDlgItem(main, IDC_HEADS), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"8"));
     send(GetDlgItem(main, IDC_SECTORS_PER_TRACK), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"32"));
