@@ -103,24 +103,41 @@ struct FileRun {
         const auto q = directory.free_entry();
         if (!q) return refuse(atari_texts::dir_full_file(), Step::EndRun);
 
-        // The data first, cluster by cluster.
+        // The data first, in runs of clusters that follow each other on
+        // the disk, one transfer each.
         Allocation taken(volume);
-        std::vector<std::uint8_t> buffer(cluster);
+        const std::uint64_t per_run = std::max<std::uint64_t>(1, RUN_BYTES / cluster);
+        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::clamp<std::uint64_t>(needed, 1, per_run) * cluster));
+        std::optional<std::uint32_t> next_run;  // taken, but not next to the run before: starts the next one
         std::uint64_t left = size;
         while (left > 0) {
-            const auto c = taken.take();
+            const auto c = next_run ? next_run : taken.take();
+            next_run.reset();
             if (!c) {
                 taken.give_back();
                 return refuse(atari_texts::no_place_for_file(selection), Step::NextFile);
             }
-            const auto part = static_cast<std::size_t>(std::min(left, cluster));
-            std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
+            std::uint32_t n = 1;
+            std::uint64_t part = std::min(left, cluster);
+            while (part < left && n < per_run) {
+                const auto d = taken.take();
+                if (!d) break;
+                if (*d != *c + n) {
+                    next_run = d;
+                    break;
+                }
+                ++n;
+                part += std::min(left - part, cluster);
+            }
+            const auto bytes = static_cast<std::size_t>(n * cluster);
+            std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(part), buffer.begin() + static_cast<std::ptrdiff_t>(bytes),
+                      std::uint8_t{0});
             in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(part));
-            if (static_cast<std::size_t>(in.gcount()) != part) {
+            if (static_cast<std::uint64_t>(in.gcount()) != part) {
                 taken.give_back();
                 return refuse(atari_texts::add_file_open_error(selection, path + ": read failed"), Step::NextFile);
             }
-            if (auto put = volume.write_cluster(*c, buffer); !put) {
+            if (auto put = volume.write_clusters(*c, n, Bytes(buffer).first(bytes)); !put) {
                 taken.give_back();
                 return refuse(atari_texts::device_write_failed(put.error().describe()), Step::EndRun);
             }

@@ -1,5 +1,6 @@
 #include "atari/extract.h"
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -151,19 +152,33 @@ bool Extraction::folder(const DirEntry& top, const std::filesystem::path& top_fo
 Result<void> copy_file_data(FatVolume& volume, const DirEntry& entry, const std::function<bool(Bytes)>& sink) {
     const VolumeGeometry& g = volume.geometry();
     const std::string name = pc_name(entry.name);
-    std::vector<std::uint8_t> cluster(g.cluster_bytes());
+    // Clusters that follow each other on the disk go in one transfer, as
+    // many as the file has up to RUN_BYTES.
+    const std::uint64_t file_clusters = (entry.size + g.cluster_bytes() - 1) / g.cluster_bytes();
+    const auto per_run = static_cast<std::uint32_t>(
+        std::clamp<std::uint64_t>(file_clusters, 1, std::max<std::uint32_t>(1, RUN_BYTES / g.cluster_bytes())));
+    std::vector<std::uint8_t> run(std::size_t{per_run} * g.cluster_bytes());
     std::vector<bool> seen(static_cast<std::size_t>(g.last_cluster()) + 1, false);
     std::uint64_t remaining = entry.size;
     std::uint32_t c = entry.first_cluster;
     while (remaining > 0) {
         if (!g.is_cluster(c) || seen[c]) return t::broken_chain(name);
         seen[c] = true;
-        if (auto read = volume.read_cluster(c, cluster); !read) return read.error();
-        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, cluster.size()));
-        if (!sink(Bytes(cluster).first(piece))) return t::file_open_error(name, "the file could not be written");
-        remaining -= piece;
+        std::uint32_t n = 1;
+        std::uint64_t covered = std::min<std::uint64_t>(remaining, g.cluster_bytes());
+        while (covered < remaining && n < per_run) {
+            const auto next = volume.next_cluster(c + n - 1);
+            if (!next || *next != c + n || !g.is_cluster(*next) || seen[*next]) break;
+            seen[*next] = true;
+            ++n;
+            covered += std::min<std::uint64_t>(remaining - covered, g.cluster_bytes());
+        }
+        if (auto read = volume.read_clusters(c, n, run); !read) return read.error();
+        if (!sink(Bytes(run).first(static_cast<std::size_t>(covered))))
+            return t::file_open_error(name, "the file could not be written");
+        remaining -= covered;
         if (remaining == 0) break;
-        const auto next = volume.next_cluster(c);
+        const auto next = volume.next_cluster(c + n - 1);
         if (!next) return t::broken_chain(name);
         c = *next;
     }

@@ -91,14 +91,30 @@ Result<void> FatVolume::write_sectors(std::uint32_t s, std::uint32_t n, Bytes fr
     return sectors_.write(s, n, from);
 }
 
-Result<void> FatVolume::read_cluster(std::uint32_t c, MutableBytes into) {
-    if (!geometry_.is_cluster(c)) return t::volume_read_failed("cluster " + std::to_string(c) + " is not on the volume.");
-    return read_sectors(geometry_.cluster_sector(c), geometry_.sectors_per_cluster, into.first(geometry_.cluster_bytes()));
+namespace {
+// The clusters c .. c+n-1 all lie on the volume.
+bool on_volume(const VolumeGeometry& g, std::uint32_t c, std::uint32_t n) {
+    return n > 0 && g.is_cluster(c) && n - 1 <= g.last_cluster() - c;
+}
+std::string not_on_volume(std::uint32_t c, std::uint32_t n) {
+    return n == 1 ? "cluster " + std::to_string(c) + " is not on the volume."
+                  : "clusters " + std::to_string(c) + " to " + std::to_string(std::uint64_t{c} + n - 1) +
+                        " are not on the volume.";
+}
+}  // namespace
+
+Result<void> FatVolume::read_clusters(std::uint32_t c, std::uint32_t n, MutableBytes into) {
+    if (!on_volume(geometry_, c, n)) return t::volume_read_failed(not_on_volume(c, n));
+    const std::size_t bytes = std::size_t{n} * geometry_.cluster_bytes();
+    if (into.size() < bytes) return t::volume_read_failed("too small a buffer for " + std::to_string(n) + " clusters.");
+    return read_sectors(geometry_.cluster_sector(c), n * geometry_.sectors_per_cluster, into.first(bytes));
 }
 
-Result<void> FatVolume::write_cluster(std::uint32_t c, Bytes from) {
-    if (!geometry_.is_cluster(c)) return t::volume_write_failed("cluster " + std::to_string(c) + " is not on the volume.");
-    return write_sectors(geometry_.cluster_sector(c), geometry_.sectors_per_cluster, from.first(geometry_.cluster_bytes()));
+Result<void> FatVolume::write_clusters(std::uint32_t c, std::uint32_t n, Bytes from) {
+    if (!on_volume(geometry_, c, n)) return t::volume_write_failed(not_on_volume(c, n));
+    const std::size_t bytes = std::size_t{n} * geometry_.cluster_bytes();
+    if (from.size() < bytes) return t::volume_write_failed("too few bytes for " + std::to_string(n) + " clusters.");
+    return write_sectors(geometry_.cluster_sector(c), n * geometry_.sectors_per_cluster, from.first(bytes));
 }
 
 std::uint16_t FatVolume::fat_entry(std::uint32_t c) const {
@@ -108,6 +124,7 @@ std::uint16_t FatVolume::fat_entry(std::uint32_t c) const {
 
 void FatVolume::set_fat_entry(std::uint32_t c, std::uint16_t value) {
     put_le16(fat_image_, 2 * static_cast<std::size_t>(c), value);
+    if (value == FAT_FREE && c < free_from_) free_from_ = std::max(c, FIRST_CLUSTER);
 }
 
 std::optional<std::uint32_t> FatVolume::next_cluster(std::uint32_t c) const {
@@ -116,10 +133,14 @@ std::optional<std::uint32_t> FatVolume::next_cluster(std::uint32_t c) const {
     return next;
 }
 
-std::optional<std::uint32_t> FatVolume::first_free_cluster() const { return next_free_cluster(FIRST_CLUSTER - 1); }
+std::optional<std::uint32_t> FatVolume::first_free_cluster() {
+    const auto found = next_free_cluster(free_from_ - 1);
+    free_from_ = found ? *found : geometry_.last_cluster() + 1;
+    return found;
+}
 
 std::optional<std::uint32_t> FatVolume::next_free_cluster(std::uint32_t c) const {
-    for (std::uint32_t k = c + 1; k <= geometry_.last_cluster(); ++k)
+    for (std::uint32_t k = std::max(c + 1, free_from_); k <= geometry_.last_cluster(); ++k)
         if (fat_entry(k) == FAT_FREE) return k;
     return std::nullopt;
 }

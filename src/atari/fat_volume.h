@@ -51,6 +51,9 @@ inline constexpr std::uint16_t FAT_FREE = 0;
 inline constexpr std::uint16_t FAT_LAST_LINK = 0xFFF0;      // above: end of chain
 inline constexpr std::uint16_t FAT_END = 0xFFFF;            // written as the end
 inline constexpr std::uint32_t FIRST_CLUSTER = 2;
+// File data moves in transfers of up to this many bytes: the clusters of a
+// chain that follow each other on the disk.
+inline constexpr std::uint32_t RUN_BYTES = 1u << 20;
 
 // The values of a boot sector and those derived from them.
 struct VolumeGeometry {
@@ -97,18 +100,21 @@ public:
     Result<void> write_sectors(std::uint32_t s, std::uint32_t n, Bytes from);
     // A whole cluster (cluster_bytes()); a number that is not a cluster of
     // this volume is refused.
-    Result<void> read_cluster(std::uint32_t c, MutableBytes into);
-    Result<void> write_cluster(std::uint32_t c, Bytes from);
+    Result<void> read_cluster(std::uint32_t c, MutableBytes into) { return read_clusters(c, 1, into); }
+    Result<void> write_cluster(std::uint32_t c, Bytes from) { return write_clusters(c, 1, from); }
+    // The n clusters that follow on the disk from c, in one transfer.
+    Result<void> read_clusters(std::uint32_t c, std::uint32_t n, MutableBytes into);
+    Result<void> write_clusters(std::uint32_t c, std::uint32_t n, Bytes from);
 
     // The first FAT in memory.
-    std::vector<std::uint8_t>& fat_image() { return fat_image_; }
+    const std::vector<std::uint8_t>& fat_image() const { return fat_image_; }
     std::uint16_t fat_entry(std::uint32_t c) const;
     void set_fat_entry(std::uint32_t c, std::uint16_t value);
     void end_chain(std::uint32_t c) { set_fat_entry(c, FAT_END); }
     // The next cluster of c's chain; none when the chain ends at c.
     std::optional<std::uint32_t> next_cluster(std::uint32_t c) const;
     // Free clusters from 2 on, and after c (no wrap).
-    std::optional<std::uint32_t> first_free_cluster() const;
+    std::optional<std::uint32_t> first_free_cluster();
     std::optional<std::uint32_t> next_free_cluster(std::uint32_t c) const;
     // fat_image to both FAT copies.
     Result<void> write_fats();
@@ -131,6 +137,8 @@ private:
     OffsetDevice partition_;
     SectorView sectors_;
     std::vector<std::uint8_t> fat_image_;
+    // No cluster below this one is free: where a search for a free one starts.
+    std::uint32_t free_from_ = FIRST_CLUSTER;
     std::uint32_t free_clusters_ = 0;
     std::uint32_t used_clusters_ = 0;
 };

@@ -26,6 +26,20 @@ Result<void> write_all(BlockDevice& device, std::uint64_t offset, Bytes from) {
     return {};
 }
 
+std::optional<Result<std::size_t>> copy_between(BlockDevice& source, std::uint64_t source_offset,
+                                                BlockDevice& target, std::uint64_t offset, std::size_t length) {
+    const Placement from = source.placement();
+    const Placement to = target.placement();
+    if (!from.holder || !to.holder) return std::nullopt;
+    // A window's end shortens the copy as it shortens a transfer.
+    const auto room = [](const Placement& p, std::uint64_t at) {
+        return !p.length ? UINT64_MAX : (at >= *p.length ? 0 : *p.length - at);
+    };
+    const std::size_t n = static_cast<std::size_t>(
+        std::min<std::uint64_t>({length, room(from, source_offset), room(to, offset)}));
+    return to.holder->copy_in(*from.holder, from.start + source_offset, to.start + offset, n);
+}
+
 Result<std::size_t> ZeroDevice::read_at(std::uint64_t offset, MutableBytes into) {
     if (offset >= size_) return std::size_t{0};
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), size_ - offset));

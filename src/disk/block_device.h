@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/bytes.h"
@@ -17,6 +18,16 @@
 namespace retrodisk {
 
 constexpr std::size_t PHYSICAL_SECTOR = 512;
+
+class BlockDevice;
+
+// Where a device's bytes lie unchanged: the device that holds them and the
+// byte of it where this device's byte 0 is, up to `length` bytes when set.
+struct Placement {
+    BlockDevice* holder = nullptr;
+    std::uint64_t start = 0;
+    std::optional<std::uint64_t> length;
+};
 
 class BlockDevice {
 public:
@@ -27,7 +38,31 @@ public:
     virtual Result<std::uint64_t> size() = 0;
     // Pushes written data to the medium.
     virtual Result<void> flush() { return {}; }
+
+    // A window over another device says where its bytes lie in that one;
+    // everything else (a file, memory, a wrapper that changes bytes) holds
+    // its own.
+    virtual Placement placement() { return {this, 0, std::nullopt}; }
+    // Copies `length` bytes of `source` (a holder: see placement()) at
+    // `source_offset` to `offset` of this holder inside the system, without
+    // passing them through the program. Nothing when this pair cannot copy
+    // that way (other kinds of device, a system without such a copy): then
+    // the caller reads and writes. Else the bytes copied, short only where
+    // the source ends, or the system's error. A length of 0 asks only
+    // whether the pair can.
+    virtual std::optional<Result<std::size_t>> copy_in(BlockDevice& source, std::uint64_t source_offset,
+                                                       std::uint64_t offset, std::size_t length) {
+        (void)source, (void)source_offset, (void)offset, (void)length;
+        return std::nullopt;
+    }
 };
+
+// Copies `length` bytes from `source` at `source_offset` to `target` at
+// `offset` inside the system where both lie unchanged in holders that can
+// (two image files on one system); nothing when they cannot. A length of 0
+// asks only whether they can.
+std::optional<Result<std::size_t>> copy_between(BlockDevice& source, std::uint64_t source_offset,
+                                                BlockDevice& target, std::uint64_t offset, std::size_t length);
 
 // Reads exactly `into.size()` bytes or fails: a short read is an error
 // that names where the data ended.

@@ -40,15 +40,28 @@ Result<std::uint64_t> OffsetDevice::size() {
     return length_ ? std::min(after, *length_) : after;
 }
 
+Placement OffsetDevice::placement() {
+    Placement inner = inner_.placement();
+    if (!inner.holder) return inner;
+    // This window inside the inner one: it starts offset_ further in and
+    // ends where either ends.
+    std::optional<std::uint64_t> length = length_;
+    if (inner.length) {
+        const std::uint64_t left = *inner.length > offset_ ? *inner.length - offset_ : 0;
+        length = length ? std::min(*length, left) : left;
+    }
+    return {inner.holder, inner.start + offset_, length};
+}
+
 Result<std::size_t> HalvedDevice::read_at(std::uint64_t offset, MutableBytes into) {
-    std::vector<std::uint8_t> wide(std::min(into.size(), PIECE) * 2);
+    const MutableBytes wide = wide_.take(std::min(into.size(), PIECE) * 2);
     std::size_t moved = 0;
     while (moved < into.size()) {
         const std::size_t n = std::min(into.size() - moved, PIECE);
-        auto got = inner_.read_at(2 * (offset + moved), MutableBytes(wide).first(2 * n));
+        auto got = inner_.read_at(2 * (offset + moved), wide.first(2 * n));
         if (!got) return got.error();
         const std::size_t useful = (*got + 1) / 2;  // an even byte counts once it arrived
-        take_even_bytes(Bytes(wide).first(2 * useful), into.subspan(moved, useful));
+        take_even_bytes(Bytes(wide).first(std::min(*got, 2 * useful)), into.subspan(moved, useful));
         moved += useful;
         if (useful < n) break;
     }
@@ -56,11 +69,11 @@ Result<std::size_t> HalvedDevice::read_at(std::uint64_t offset, MutableBytes int
 }
 
 Result<std::size_t> HalvedDevice::write_at(std::uint64_t offset, Bytes from) {
-    std::vector<std::uint8_t> wide(std::min(from.size(), PIECE) * 2);
+    const MutableBytes wide = wide_.take(std::min(from.size(), PIECE) * 2);
     std::size_t moved = 0;
     while (moved < from.size()) {
         const std::size_t n = std::min(from.size() - moved, PIECE);
-        spread_to_even_bytes(from.subspan(moved, n), MutableBytes(wide).first(2 * n));
+        spread_to_even_bytes(from.subspan(moved, n), wide.first(2 * n));
         auto put = inner_.write_at(2 * (offset + moved), Bytes(wide).first(2 * n));
         if (!put) return put.error();
         moved += *put / 2;
@@ -84,12 +97,12 @@ Result<std::size_t> WordSwapDevice::read_at(std::uint64_t offset, MutableBytes i
 
 Result<std::size_t> WordSwapDevice::write_at(std::uint64_t offset, Bytes from) {
     if (offset % 2 != 0 || from.size() % 2 != 0) return misaligned_write();
-    std::vector<std::uint8_t> piece(std::min(from.size(), PIECE));
+    const MutableBytes piece = piece_.take(std::min(from.size(), PIECE));
     std::size_t moved = 0;
     while (moved < from.size()) {
         const std::size_t n = std::min(from.size() - moved, PIECE);
         std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(moved), n, piece.begin());
-        swap_words(MutableBytes(piece).first(n));
+        swap_words(piece.first(n));
         auto put = inner_.write_at(offset + moved, Bytes(piece).first(n));
         if (!put) return put.error();
         moved += *put;

@@ -8,10 +8,24 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "disk/block_device.h"
 
 namespace retrodisk {
+
+// A wrapper's working buffer, kept from one transfer to the next: it grows
+// to the largest piece asked for and is not cleared.
+class ScratchBuffer {
+public:
+    MutableBytes take(std::size_t n) {
+        if (bytes_.size() < n) bytes_.resize(n);
+        return MutableBytes(bytes_).first(n);
+    }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
 
 class OffsetDevice final : public BlockDevice {
 public:
@@ -21,6 +35,7 @@ public:
     Result<std::size_t> write_at(std::uint64_t offset, Bytes from) override;
     Result<std::uint64_t> size() override;
     Result<void> flush() override { return inner_.flush(); }
+    Placement placement() override;
 
 private:
     std::size_t clip(std::uint64_t offset, std::size_t want) const;
@@ -39,6 +54,7 @@ public:
 
 private:
     BlockDevice& inner_;
+    ScratchBuffer wide_;
 };
 
 class WordSwapDevice final : public BlockDevice {
@@ -51,6 +67,7 @@ public:
 
 private:
     BlockDevice& inner_;
+    ScratchBuffer piece_;
 };
 
 }  // namespace retrodisk

@@ -52,6 +52,7 @@ public:
     Result<std::size_t> write_at(std::uint64_t offset, Bytes from) override { return top_->write_at(offset, from); }
     Result<std::uint64_t> size() override { return top_->size(); }
     Result<void> flush() override { return top_->flush(); }
+    Placement placement() override { return top_->placement(); }
 
 private:
     std::unique_ptr<BlockDevice> offset_, swap_, halved_;

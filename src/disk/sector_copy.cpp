@@ -64,6 +64,14 @@ Delivered fetch(BlockDevice& source, const std::optional<std::uint64_t>& source_
 
 std::string reason(const Error& e) { return e.detail.empty() ? e.text : e.detail; }
 
+// The every-sector polls of a transfer of `n` sectors: how many of them
+// the observer lets through before it asks to stop.
+std::uint64_t polled_sectors(Observer& observer, std::uint64_t n) {
+    std::uint64_t polled = 0;
+    while (polled < n && !observer.stop_requested()) ++polled;
+    return polled;
+}
+
 }  // namespace
 
 void copy_sectors(BlockDevice& source, BlockDevice& target, const CopyPlan& plan, Observer& observer,
@@ -76,57 +84,128 @@ void copy_sectors(BlockDevice& source, BlockDevice& target, const CopyPlan& plan
     ProgressMarks marks(observer, plan.count);
     ChunkPoll poll(observer);
     const bool per_sector = plan.pacing != CopyPacing::Chunks;
+    const bool polls_every_sector = plan.pacing == CopyPacing::EverySector;
+
+    // Counts `taken` bytes of an `offered`-byte transfer of `n` sectors as
+    // written; false when the target refused part of it.
+    const auto count_written = [&](std::size_t taken, std::uint64_t n, std::size_t offered) {
+        const std::uint64_t scale = plan.counted_bytes_per_byte;
+        if (per_sector) {
+            for (std::uint64_t i = 0; i < taken / ss; ++i) {
+                out.bytes += std::uint64_t{ss} * scale;
+                ++out.done;
+                marks.after_step(out.done, out.bytes);
+            }
+            out.bytes += (taken % ss) * scale;
+        } else {
+            out.bytes += taken * scale;
+            out.done += taken == offered ? n : taken / ss;
+        }
+        if (taken == offered && !per_sector) marks.after_step(out.done, out.bytes);
+        return taken == offered;
+    };
+
+    // One transfer of `step` sectors at the copy's position through the
+    // buffer; `polled`: its every-sector polls were made before. False when
+    // the copy ends with it.
+    const auto through_buffer = [&](std::uint64_t step, bool polled) {
+        const std::uint64_t from = out.done * ss;
+        const MutableBytes buffer(chunk.data(), static_cast<std::size_t>(step) * ss);
+        const Delivered got = fetch(source, source_size, from, buffer, ss, plan.retry_unreadable);
+        if (got.failure) {
+            out.source_failed = true;
+            out.failure = plan.source_failed ? plan.source_failed(reason(*got.failure)) : *got.failure;
+            return false;
+        }
+        out.unreadable += got.unreadable;
+        std::uint64_t n = got.sectors;
+        if (polls_every_sector && !polled) {
+            n = polled_sectors(observer, n);
+            out.stopped = n < got.sectors;
+        }
+        if (n > 0) {
+            const Bytes data = buffer.first(static_cast<std::size_t>(n) * ss);
+            const auto put = target.write_at(from, data);
+            if (!count_written(moved_bytes(put), n, data.size())) {
+                out.target_refused = true;
+                if (refused_at) *refused_at = out.done;
+                out.failure = plan.target_failed(shortfall(put, data.size(), from, "written"));
+                return false;
+            }
+        }
+        return !(out.stopped || got.at_end || got.sectors < step);
+    };
+
+    // Between two image files the system copies a batch of transfers at a
+    // time: their polls first, then one copy, then their progress, so that
+    // what the observer sees and where a stop lands are those of the
+    // transfers one by one.
+    bool in_system = copy_between(source, 0, target, 0, 0).has_value();
+    const std::uint64_t batch_most = std::max<std::uint64_t>(IN_SYSTEM_BATCH_BYTES / ss / per_chunk, 1) * per_chunk;
 
     while (out.done < plan.count) {
         const std::uint64_t left = plan.count - out.done;
         std::uint64_t step = std::min<std::uint64_t>(per_chunk, left);
         if (plan.pacing == CopyPacing::Chunks && left < CHUNK_SECTORS) step = 1;
-        if (plan.pacing == CopyPacing::Chunks && step == CHUNK_SECTORS && poll.stop_before_chunk()) {
+        const bool polled_chunk = plan.pacing == CopyPacing::Chunks && step == CHUNK_SECTORS;
+        if (polled_chunk && poll.stop_before_chunk()) {
             out.stopped = true;
             break;
         }
-        const MutableBytes buffer(chunk.data(), static_cast<std::size_t>(step) * ss);
         const std::uint64_t from = out.done * ss;
-        Delivered got = fetch(source, source_size, from, buffer, ss, plan.retry_unreadable);
-        if (got.failure) {
-            out.source_failed = true;
-            out.failure = plan.source_failed ? plan.source_failed(reason(*got.failure)) : *got.failure;
+        const std::uint64_t held = source_size && *source_size > from ? (*source_size - from) / ss : 0;
+        if (!in_system || held < step) {
+            if (!through_buffer(step, false)) break;
+            continue;
+        }
+
+        const std::uint64_t room = std::min({left, held, batch_most});
+        std::uint64_t batch = step;
+        bool stop_after = false;
+        if (polled_chunk) {
+            while (batch + CHUNK_SECTORS <= room) {
+                if (poll.stop_before_chunk()) {
+                    stop_after = true;
+                    break;
+                }
+                batch += CHUNK_SECTORS;
+            }
+        } else {
+            // The last sectors of the chunked pacing go unpolled; the other
+            // pacings count sectors, not transfers.
+            batch = room;
+            if (polls_every_sector) {
+                const std::uint64_t let_through = polled_sectors(observer, batch);
+                stop_after = let_through < batch;
+                batch = let_through;
+            }
+        }
+        if (batch == 0) {
+            out.stopped = true;
             break;
         }
-        out.unreadable += got.unreadable;
-
-        std::uint64_t n = got.sectors;
-        if (plan.pacing == CopyPacing::EverySector) {
-            std::uint64_t polled = 0;
-            while (polled < n && !observer.stop_requested()) ++polled;
-            out.stopped = polled < n;
-            n = polled;
-        }
-        if (n > 0) {
-            const Bytes data = buffer.first(static_cast<std::size_t>(n) * ss);
-            const auto put = target.write_at(from, data);
-            const std::size_t taken = moved_bytes(put);
-            const std::uint64_t scale = plan.counted_bytes_per_byte;
-            if (per_sector) {
-                for (std::uint64_t i = 0; i < taken / ss; ++i) {
-                    out.bytes += std::uint64_t{ss} * scale;
-                    ++out.done;
-                    marks.after_step(out.done, out.bytes);
-                }
-                out.bytes += (taken % ss) * scale;
-            } else {
-                out.bytes += taken * scale;
-                out.done += complete(put, data.size()) ? n : taken / ss;
+        const std::size_t bytes = static_cast<std::size_t>(batch) * ss;
+        const auto copied = copy_between(source, from, target, from, bytes);
+        if (copied && complete(*copied, bytes)) {
+            const std::uint64_t unit = per_sector ? batch : step;
+            for (std::uint64_t k = 0; k < batch / unit; ++k) count_written(unit * ss, unit, unit * ss);
+        } else {
+            // A failure or a short copy: the batch again through the buffer,
+            // which tells which side failed and retries sector by sector;
+            // its polls are made.
+            in_system = false;
+            bool going = true;
+            for (std::uint64_t done = 0; going && done < batch;) {
+                const std::uint64_t n = std::min(step, batch - done);
+                going = through_buffer(n, true);
+                done += n;
             }
-            if (!complete(put, data.size())) {
-                out.target_refused = true;
-                if (refused_at) *refused_at = out.done;
-                out.failure = plan.target_failed(shortfall(put, data.size(), from, "written"));
-                break;
-            }
-            if (!per_sector) marks.after_step(out.done, out.bytes);
+            if (!going) break;
         }
-        if (out.stopped || got.at_end || got.sectors < step) break;
+        if (stop_after) {
+            out.stopped = true;
+            break;
+        }
     }
 }
 

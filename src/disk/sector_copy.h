@@ -17,6 +17,9 @@
 
 namespace retrodisk {
 
+// Between two image files the system copies up to this many bytes at once.
+constexpr std::uint64_t IN_SYSTEM_BATCH_BYTES = 8u << 20;
+
 enum class CopyPacing {
     // Read and write: a poll before the 5th, 9th, 13th ... chunk; the last
     // sectors of a span (fewer than a chunk) go one by one and unpolled;

@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/file_device.h"
@@ -102,6 +103,39 @@ public:
         return static_cast<std::uint64_t>(st.st_size);
     }
 
+    // Between two image files the system copies without the bytes passing
+    // through the program (and, on file systems that share blocks, without
+    // copying them at all).
+    std::optional<Result<std::size_t>> copy_in(BlockDevice& source, std::uint64_t source_offset, std::uint64_t offset,
+                                               std::size_t length) override {
+#if defined(__linux__)
+        auto* from = dynamic_cast<PosixDevice*>(&source);
+        if (!from || !kernel_copy_ || block_ > 1 || from->block_ > 1) return std::nullopt;
+        std::size_t moved = 0;
+        do {
+            auto in = static_cast<off_t>(source_offset + moved);
+            auto out = static_cast<off_t>(offset + moved);
+            const ssize_t n = ::copy_file_range(from->fd_, &in, fd_, &out, length - moved, 0);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                // Not these two files (a drive, two file systems, an old
+                // kernel): this device reads and writes from now on.
+                if (moved == 0 && refuses_copy(errno)) {
+                    kernel_copy_ = false;
+                    return std::nullopt;
+                }
+                return failure("copy", offset + moved);
+            }
+            if (n == 0) break;
+            moved += static_cast<std::size_t>(n);
+        } while (moved < length);
+        return moved;
+#else
+        (void)source, (void)source_offset, (void)offset, (void)length;
+        return std::nullopt;
+#endif
+    }
+
     Result<void> flush() override {
         if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) return failure("flush", 0);
         return {};
@@ -147,10 +181,15 @@ private:
         return Error{std::string(op) == "read" ? "Read failed." : "Write failed.", "Error", MessageIcon::Error,
                      path_ + ": " + op + " at offset " + std::to_string(offset) + ": " + std::strerror(err)};
     }
+    static bool refuses_copy(int err) {
+        return err == ENOSYS || err == EXDEV || err == EINVAL || err == EOPNOTSUPP || err == EBADF || err == EPERM ||
+               err == ETXTBSY;
+    }
     int fd_;
     std::string path_;
     std::uint32_t block_;
     bool readable_;
+    bool kernel_copy_ = true;
 };
 
 // The transfer unit of an opened device: a macOS raw disk (/dev/rdiskN, a

@@ -277,14 +277,15 @@ TEST(AddFiles, AWriteFailureAtEachTransferLeavesNoCrossLinkOrLostCluster) {
         Recorder rec;
         const auto out = add_files(**volume, dir, {pc.file("a.bin"), pc.file("b.bin")}, "sel", fixed_clock(), rec);
         if (device.writes < fail_at) break;  // every transfer has failed once
-        // a: 3 clusters + entry = 4 writes, b: 2 + 1, then the two FAT copies.
-        const bool fat_failed = fail_at > 7;
+        // a: its 3 clusters in one run + entry = 2 writes, b: 1 + 1, then
+        // the two FAT copies.
+        const bool fat_failed = fail_at > 4;
         EXPECT_EQ(out.fats_failed.has_value(), fat_failed) << fail_at;
         EXPECT_FALSE(rec.messages.empty()) << fail_at;
         if (fat_failed) continue;  // the entries are there, the FAT is not: reported
         write_file(pc.file("disk.img"), memory.data());
         EXPECT_EQ(fsck_findings(pc.file("disk.img"), 0, layout.total_sectors, pc), "") << "failing write " << fail_at;
-        EXPECT_EQ(out.added, fail_at <= 4 ? 0 : 1) << fail_at;
+        EXPECT_EQ(out.added, fail_at <= 2 ? 0 : 1) << fail_at;
     }
 }
 

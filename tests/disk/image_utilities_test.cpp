@@ -126,20 +126,33 @@ TEST(ImageUtilities, ConvertStopsAtTheSourcesEndOrAPoll) {
         {"stopped at the third poll", RAW, 0, 700 * S, 700, 3, 2},
         {"stopped after the first chunk", RAW, 0, 700 * S, 700, 258, 257},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto file = patterned_bytes(c.source_bytes, 9);
-        MemoryDevice source(file), target;
-        RecordingObserver observer(c.stop_at_poll);
-        const auto o = convert_image(source, target, c.format, c.data_offset, {}, c.count, observer);
-        EXPECT_EQ(o.done, c.done);
-        EXPECT_EQ(o.stopped, c.stop_at_poll != 0);
-        const std::size_t header = c.format == RAW ? 128 : 0;
-        const std::size_t from = c.format == RAW ? 0 : c.data_offset;
-        EXPECT_BYTES_EQ(slice(file, from, std::size_t{c.done} * S), slice(target.data(), header, target.data().size() - header));
-        EXPECT_EQ(convert_result_line(o), std::to_string(c.done) + " sectors copied from img. file into file of " +
-                                              std::to_string(header + c.done * S) + " bytes.");
-    }
+    // In memory the copy goes through the buffer; between two files the
+    // system copies: both give the same result, polls included.
+    TempDir dir;
+    for (const bool files : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (files ? " (files)" : " (memory)"));
+            const auto file = patterned_bytes(c.source_bytes, 9);
+            MemoryDevice memory_source(file), memory_target;
+            write_file(dir.file("source.img"), file);
+            auto file_source = open_device(dir.file("source.img"), OpenMode::Read);
+            auto file_target = open_device(dir.file("target.img"), OpenMode::Create);
+            ASSERT_TRUE(file_source && file_target);
+            BlockDevice& source = files ? **file_source : static_cast<BlockDevice&>(memory_source);
+            BlockDevice& target = files ? **file_target : static_cast<BlockDevice&>(memory_target);
+            RecordingObserver observer(c.stop_at_poll);
+            const auto o = convert_image(source, target, c.format, c.data_offset, {}, c.count, observer);
+            file_target->reset();
+            const auto written = files ? read_file(dir.file("target.img")) : memory_target.data();
+            EXPECT_EQ(o.done, c.done);
+            EXPECT_EQ(o.stopped, c.stop_at_poll != 0);
+            EXPECT_EQ(observer.polls, c.stop_at_poll != 0 ? c.stop_at_poll : static_cast<int>(c.done));
+            const std::size_t header = c.format == RAW ? 128 : 0;
+            const std::size_t from = c.format == RAW ? 0 : c.data_offset;
+            EXPECT_BYTES_EQ(slice(file, from, std::size_t{c.done} * S), slice(written, header, written.size() - header));
+            EXPECT_EQ(convert_result_line(o), std::to_string(c.done) + " sectors copied from img. file into file of " +
+                                                  std::to_string(header + c.done * S) + " bytes.");
+        }
 }
 
 TEST(ImageUtilities, SwapExchangesTheBytesOfEveryWord) {

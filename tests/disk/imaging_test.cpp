@@ -101,6 +101,38 @@ TEST(Imaging, ChunksThenSingleSectorsWithPollsBeforeEveryFifthChunk) {
     }
 }
 
+TEST(Imaging, ReadBetweenFilesPollsStopsAndCountsAsThroughTheBuffer) {
+    // Between two files the system copies in batches; the polls, where a
+    // stop lands, the progress and the bytes are those of the buffered copy.
+    struct Case {
+        std::uint32_t start, count;
+        int stop_at_poll;
+    };
+    const Case cases[] = {{0, 300, 0}, {5, 1280, 1}, {0, 2304, 2}, {3, 2400, 0}, {0, 2400, 3}};
+    TempDir dir;
+    const auto disk = patterned_bytes(2400 * S, 3);
+    write_file(dir.file("disk.img"), disk);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " from " + std::to_string(c.start));
+        MemoryDevice memory_source(disk), memory_target;
+        RecordingObserver in_memory(c.stop_at_poll), in_files(c.stop_at_poll);
+        const ReadRequest request{RAW, false, c.start, c.count, {}};
+        const auto expected = read_to_image(memory_source, memory_target, request, in_memory);
+        auto source = open_device(dir.file("disk.img"), OpenMode::Read);
+        auto target = open_device(dir.file("out.img"), OpenMode::Create);
+        ASSERT_TRUE(source && target);
+        const auto o = read_to_image(**source, **target, request, in_files);
+        target->reset();
+        EXPECT_EQ(o.done, expected.done);
+        EXPECT_EQ(o.bytes, expected.bytes);
+        EXPECT_EQ(o.stopped, expected.stopped);
+        EXPECT_EQ(in_files.polls, in_memory.polls);
+        EXPECT_EQ(in_files.steps, in_memory.steps);
+        EXPECT_EQ(in_files.last_done, in_memory.last_done);
+        EXPECT_BYTES_EQ(read_file(dir.file("out.img")), memory_target.data());
+    }
+}
+
 TEST(Imaging, RawReadDoesOneReadAndOneWritePerChunk) {
     MemoryDevice disk(patterned_bytes(1024 * S)), file;
     LoggingDevice source(disk), target(file);
