@@ -46,6 +46,37 @@ TEST(Bytes, EvenBytesRoundTrip) {
     EXPECT_EQ(narrow, back);
 }
 
+TEST(Bytes, WholeImageLoopsMatchTheBytewiseRuleAtEveryLength) {
+    // The loops go sixteen bytes at a time, then byte by byte: every length
+    // around those steps, at an odd start, against the rule itself. The
+    // wide buffer of take_even_bytes may end on its last even byte.
+    for (std::size_t n = 0; n <= 70; ++n) {
+        SCOPED_TRACE(n);
+        std::vector<std::uint8_t> storage(2 * n + 2);
+        for (std::size_t i = 0; i < storage.size(); ++i) storage[i] = static_cast<std::uint8_t>(i * 37 + 11);
+        const MutableBytes wide = MutableBytes(storage).subspan(1, 2 * n);
+
+        std::vector<std::uint8_t> swapped(wide.begin(), wide.end());
+        swap_words(swapped);
+        for (std::size_t i = 0; i + 1 < wide.size(); i += 2) {
+            ASSERT_EQ(swapped[i], wide[i + 1]);
+            ASSERT_EQ(swapped[i + 1], wide[i]);
+        }
+
+        std::vector<std::uint8_t> narrow(n, 0xEE);
+        take_even_bytes(Bytes(wide).first(n == 0 ? 0 : 2 * n - 1), narrow);
+        for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(narrow[i], wide[2 * i]);
+
+        std::vector<std::uint8_t> spread(2 * n + 1, 0xEE);
+        spread_to_even_bytes(narrow, MutableBytes(spread).first(2 * n));
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(spread[2 * i], narrow[i]);
+            ASSERT_EQ(spread[2 * i + 1], 0);
+        }
+        EXPECT_EQ(spread[2 * n], 0xEE);  // nothing past the end
+    }
+}
+
 TEST(Bytes, HasTextNeverReadsPastTheEnd) {
     const std::array<std::uint8_t, 3> b{'G', 'E', 'M'};
     EXPECT_TRUE(has_text(b, 0, "GEM"));
