@@ -37,10 +37,10 @@ public:
         at_ += bytes.size();
         return {};
     }
+    // Every write was checked; the file is closed as the other PC files
+    // and the image files are, without waiting for the disk.
     Result<void> close() {
-        auto f = device_->flush();
         device_.reset();
-        if (!f) return pc_file_error(name_, f.error().detail);
         return {};
     }
 
