@@ -154,7 +154,10 @@ public:
         ++failed;
     }
     void file_done(const std::filesystem::path& pc_path, std::uint32_t size) override {
-        const auto relative = std::filesystem::relative(pc_path, base_);
+        // The path was built below the base: no need to ask the file
+        // system (a canonical path costs a look-up per component).
+        auto relative = pc_path.lexically_relative(base_);
+        if (relative.empty()) relative = pc_path;
         ctx_.out << reinterpret_cast<const char*>(relative.generic_u8string().c_str()) << "  " << size << "\n";
     }
     int failed = 0;

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "atari/add_files.h"
+#include "atari/add_tree.h"
 #include "atari/partition_image.h"
 #include "atari/partition_search.h"
 #include "atari/partition_table_write.h"
@@ -231,6 +232,13 @@ int put_command(CommandContext& ctx) {
     options.use_file_time = !ctx.args.has("--current-time");
     options.now = system_now;
     AddReport report(ctx);
+    if (ctx.args.has("-r")) {
+        const AddTreeOutcome out = add_tree(*session.volume, session.directory, files, options, report);
+        ctx.out << out.files << (out.files == 1 ? " file" : " files") << " added, " << out.folders
+                << (out.folders == 1 ? " folder" : " folders") << " made.\n";
+        ctx.out << session.volume->free_space_line() << "\n";
+        return out.messages.empty() && !out.fats_failed ? EXIT_DONE : EXIT_FAILED;
+    }
     const AddFilesOutcome out = add_files(*session.volume, session.directory, files, selection, options, report);
     ctx.out << out.added << (out.added == 1 ? " file" : " files") << " added.\n";
     ctx.out << session.volume->free_space_line() << "\n";
@@ -297,12 +305,13 @@ const OptionSpec WRITE_OPTIONS[] = {{"--yes", "", "do not ask before writing to 
                                     {"--force", "", "write to a drive that holds a mounted volume"}};
 
 const OptionSpec PUT_OPTIONS[] = {{"--current-time", "", "entries get the current time, not the files' own"},
+                                  {"-r", "", "PC folders too, each made as a folder with everything in it"},
                                   {"--yes", "", "do not ask before writing to a drive"},
                                   {"--force", "", "write to a drive that holds a mounted volume"}};
 const OptionSpec IMAGE_OPTIONS[] = {{"--swap", "", "exchange the two bytes of every word (\"SWAP L/H\")"}};
 
 const Command COMMANDS[] = {
-    {"put", put_command, "\"Add files\": PC files into a folder of a partition", "DEVICE ROW:FOLDER FILE...", 3,
+    {"put", put_command, "\"Add files\": PC files into a folder of a partition", "DEVICE ROW:FOLDER FILE... [-r]", 3,
      100000, PUT_OPTIONS},
     {"mkdir", mkdir_command, "\"New folder\": a folder in a folder of a partition", "DEVICE ROW:FOLDER/NAME", 2, 2,
      WRITE_OPTIONS},

@@ -150,6 +150,47 @@ TEST(CliAtariPut, AddsFilesAndFoldersThatMtoolsReads) {
     EXPECT_TRUE(expected == read_file(dir.file("part.img")));
 }
 
+TEST(CliAtariPut, AddsWholeFolderTreesWithMinusR) {
+    if (!have_fat_tools()) GTEST_SKIP() << "parted, mkfs.fat or mtools missing";
+    TempDir dir;
+    const std::string disk = dir.file("dos.img");
+    make_blank_disk(disk, 70000);
+    ASSERT_EQ(make_fat16(disk, 0, 70000, "-F 16 -s 2"), 0);
+    const std::string baseline = fsck_findings(disk, 0, 70000, dir);
+    // Files of several clusters (runs of clusters in one transfer), empty
+    // and one-byte files, folders three deep and an empty one.
+    const std::string tree = dir.file("tree");
+    run("mkdir -p '" + tree + "/sub/deeper' '" + tree + "/empty' '" + tree + "/other'");
+    Bytes big(70000);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 13 + i / 251);
+    write_file(tree + "/sub/big.bin", big);
+    write_file(tree + "/sub/deeper/one.txt", Bytes{'1'});
+    write_file(tree + "/sub/deeper/zero.dat", Bytes{});
+    write_file(tree + "/top.txt", Bytes{'t', 'o', 'p'});
+    write_file(tree + "/other/more.bin", Bytes(3000, 0x5A));
+    FakeDrives drives;
+
+    CliRun run = run_cli_in_process(drives, {"atari", "put", disk, "1:/", tree, "-r"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("5 files added, 5 folders made.\nUsed: "), std::string::npos) << run.out;
+    EXPECT_EQ(fsck_findings(disk, 0, 70000, dir), baseline);
+    EXPECT_BYTES_EQ(big, mtools_read(disk, 0, "TREE/SUB/BIG.BIN", dir));
+    EXPECT_BYTES_EQ((Bytes{'1'}), mtools_read(disk, 0, "TREE/SUB/DEEPER/ONE.TXT", dir));
+    EXPECT_BYTES_EQ(Bytes{}, mtools_read(disk, 0, "TREE/SUB/DEEPER/ZERO.DAT", dir));
+    EXPECT_BYTES_EQ(Bytes(3000, 0x5A), mtools_read(disk, 0, "TREE/OTHER/MORE.BIN", dir));
+    const CliRun ls = run_cli_in_process(drives, {"atari", "ls", disk, "1:/TREE", "-r"});
+    EXPECT_NE(ls.out.find("EMPTY/"), std::string::npos) << ls.out;
+
+    // Again into the folders that now exist: every file is refused as a
+    // name in use, nothing else changes.
+    const Bytes before = read_file(disk);
+    run = run_cli_in_process(drives, {"atari", "put", disk, "1:/", tree, "-r"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("0 files added, 0 folders made."), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("Name already in Dir.: Name exists!"), std::string::npos) << run.err;
+    EXPECT_TRUE(before == read_file(disk));
+}
+
 TEST(CliAtariSeek, AskedStopEndsWith130) {
     TempDir dir;
     write_file(dir.file("big.img"), Bytes(5000 * 512, 0));

@@ -1,0 +1,112 @@
+#include "atari/add_tree.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "atari/pc_to_dos.h"
+#include "atari/write_texts.h"
+#include "platform/file_names.h"
+
+namespace retrodisk {
+namespace {
+
+std::string utf8_of(const std::filesystem::path& path) {
+    const auto u8 = path.u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+// The first cluster of the folder named `name` in `directory`, if any.
+std::optional<std::uint32_t> folder_named(const Directory& directory, const ShortName& name) {
+    for (std::size_t q : directory.listed_positions()) {
+        const DirEntry e = directory.entry(q);
+        if (e.is_directory() && e.name == name) return e.first_cluster;
+    }
+    return std::nullopt;
+}
+
+struct TreeRun {
+    FatVolume& volume;
+    const AddFilesOptions& options;
+    AddObserver& observer;
+    AddTreeOutcome& out;
+
+    bool refuse(const Error& error, bool end) {
+        out.messages.push_back(error);
+        observer.message(error);
+        out.ended_early = out.ended_early || end;
+        return !end;
+    }
+
+    // Adds `paths` to `directory`; false when the whole run ends.
+    bool add(Directory& directory, const std::vector<std::string>& paths, const std::string& selection) {
+        std::vector<std::string> files, folders;
+        for (const std::string& p : paths) {
+            std::error_code error;
+            (std::filesystem::is_directory(path_of(p), error) ? folders : files).push_back(p);
+        }
+        if (!files.empty()) {
+            const AddFilesOutcome added = add_files(volume, directory, files, selection, options, observer);
+            out.files += added.added;
+            out.messages.insert(out.messages.end(), added.messages.begin(), added.messages.end());
+            if (added.fats_failed) {
+                out.fats_failed = added.fats_failed;
+                return false;
+            }
+            if (added.ended_early) {
+                out.ended_early = true;
+                return false;
+            }
+        }
+        for (const std::string& folder : folders)
+            if (!add_folder(directory, folder)) return false;
+        return true;
+    }
+
+    bool add_folder(Directory& directory, const std::string& folder) {
+        const std::filesystem::path pc = path_of(folder);
+        const std::string name = utf8_of((pc.has_filename() ? pc : pc.parent_path()).filename());
+        const std::string text = short_text_of_pc_name(name);
+        const auto short_name = short_name_from_text(text);
+        if (!short_name) return refuse(atari_texts::must_have_dot(), false);
+        observer.handling(text);
+
+        auto cluster = folder_named(directory, *short_name);
+        if (!cluster) {
+            auto made = new_folder(volume, directory, text, options.now(), observer);
+            // A folder that cannot be made is passed over with its tree,
+            // unless the disk failed.
+            if (!made) return refuse(made.error(), made.error().text == atari_texts::device_write_failed("").text);
+            ++out.folders;
+            cluster = *made;
+        }
+        Directory inside;
+        if (auto loaded = inside.load_subdirectory(volume, *cluster); !loaded) return refuse(loaded.error(), true);
+
+        std::vector<std::string> children;
+        std::error_code error;
+        std::filesystem::directory_iterator it(pc, error);
+        for (; !error && it != std::filesystem::directory_iterator(); it.increment(error))
+            children.push_back(utf8_of(it->path()));
+        if (error) return refuse(atari_texts::add_file_open_error(folder, folder + ": " + error.message()), false);
+        std::sort(children.begin(), children.end());
+        return add(inside, children, folder);
+    }
+};
+
+}  // namespace
+
+AddTreeOutcome add_tree(FatVolume& volume, Directory& directory, const std::vector<std::string>& pc_paths,
+                        const AddFilesOptions& options, AddObserver& observer) {
+    AddTreeOutcome out;
+    TreeRun run{volume, options, observer, out};
+    std::string selection = pc_paths.empty() ? std::string(".") : pc_paths.front();
+    if (pc_paths.size() > 1) {
+        const std::size_t slash = selection.find_last_of("/\\");
+        selection = slash == std::string::npos ? "." : selection.substr(0, slash);
+    }
+    run.add(directory, pc_paths, selection);
+    volume.count_free_space();
+    return out;
+}
+
+}  // namespace retrodisk
