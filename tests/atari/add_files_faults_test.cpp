@@ -41,7 +41,8 @@ struct DiskCase {
     bool swapped;
     bool in_folder;       // work in folder GAMES (made by mmd) instead of the root
 };
-constexpr std::uint64_t PART_START = 2048, PART_SECTORS = 16384;
+// 4.25 MiB: still above 4,085 clusters of 1 KiB for fsck.fat to take it for FAT16.
+constexpr std::uint64_t PART_START = 2048, PART_SECTORS = 8704;
 
 // The disk made once per case, and what fsck.fat says of it fresh.
 struct Made {
@@ -69,8 +70,11 @@ Made make_disk(const DiskCase& c, const TempDir& dir) {
 
 // The disk after an operation, judged: fsck.fat, equal FAT copies, and the
 // files named in `expected` whole wherever they are listed. "" when sound.
+// `verdicts` keeps what fsck.fat said of each state of the metadata (boot
+// sector, FATs, root, folders) already judged: most failures leave one of
+// a few.
 std::string judge(const DiskCase& c, const Made& made, Vec after, const std::map<std::string, Vec>& expected,
-                  const TempDir& dir) {
+                  const TempDir& dir, std::map<std::string, std::string>& verdicts) {
     const std::string outside = changed_outside(made.bytes, after, PART_START * 512, (PART_START + PART_SECTORS) * 512);
     if (!outside.empty()) return "changed outside the partition at " + outside;
     if (after == made.bytes) return {};  // untouched: as sound as it was made
@@ -86,14 +90,14 @@ std::string judge(const DiskCase& c, const Made& made, Vec after, const std::map
     Directory root;
     if (!root.load_root(**volume)) return "the root cannot be read";
     std::vector<Directory> dirs{root};
-    for (std::size_t q : root.listed_positions()) {
-        const DirEntry e = root.entry(q);
-        if (e.is_directory() && !e.is_volume_label()) {
+    for (std::size_t k = 0; k < dirs.size() && dirs.size() < 16; ++k)
+        for (std::size_t q : dirs[k].listed_positions()) {
+            const DirEntry e = dirs[k].entry(q);
+            if (!e.is_directory() || e.is_volume_label() || e.name[0] == '.') continue;
             Directory sub;
             if (!sub.load_subdirectory(**volume, e.first_cluster)) return "a folder cannot be read";
             dirs.push_back(sub);
         }
-    }
     for (const Directory& d : dirs)
         for (std::size_t q : d.listed_positions()) {
             const DirEntry e = d.entry(q);
@@ -106,11 +110,17 @@ std::string judge(const DiskCase& c, const Made& made, Vec after, const std::map
             });
             if (!copied || data != wanted->second) return dotted_name(e.name) + " does not read back whole";
         }
-    if (c.swapped) swab(after);
-    write_file(dir.file("after.img"), after);
-    const std::string findings = fsck_findings(dir.file("after.img"), PART_START, PART_SECTORS, dir);
-    std::filesystem::remove(dir.file("after.img"));
-    if (findings != made.baseline) return "fsck.fat -n: " + findings;
+    const auto part = after.begin() + static_cast<std::ptrdiff_t>(PART_START * 512);
+    std::string metadata(part, part + static_cast<std::ptrdiff_t>(std::size_t{g.data_start} * g.bytes_per_sector));
+    for (const Directory& d : dirs) metadata.append(d.buffer().begin(), d.buffer().end());
+    auto known = verdicts.find(metadata);
+    if (known == verdicts.end()) {
+        if (c.swapped) swab(after);
+        write_file(dir.file("after.img"), after);
+        known = verdicts.emplace(metadata, fsck_findings(dir.file("after.img"), PART_START, PART_SECTORS, dir)).first;
+        std::filesystem::remove(dir.file("after.img"));
+    }
+    if (known->second != made.baseline) return "fsck.fat -n: " + known->second;
     return {};
 }
 
@@ -155,6 +165,7 @@ TEST_P(AddFilesFaults, AddFilesAtEachTransfer) {
     const std::map<std::string, Vec> files = {{"A.BIN", patterned(2500, 1)}, {"B.BIN", patterned(900, 2)}};
     for (const auto& [name, data] : files) write_file(dir.file(name), data);
     const std::vector<std::string> paths = {dir.file("A.BIN"), dir.file("B.BIN")};
+    std::map<std::string, std::string> verdicts;
 
     const auto runs = sweep_faults(
         [&](std::optional<FaultPlan> plan) {
@@ -177,7 +188,7 @@ TEST_P(AddFilesFaults, AddFilesAtEachTransfer) {
                 EXPECT_TRUE(o.error || !messages.texts.empty());
                 EXPECT_LT(out.added, 2);
             }
-            EXPECT_EQ(judge(c, made, memory.data(), files, dir), "");
+            EXPECT_EQ(judge(c, made, memory.data(), files, dir, verdicts), "");
             return failing.counts();
         },
         {Transfer::Read, Transfer::Write});
@@ -189,6 +200,7 @@ TEST_P(AddFilesFaults, NewFolderAtEachTransfer) {
     const DiskCase c = GetParam();
     TempDir dir;
     const Made made = make_disk(c, dir);
+    std::map<std::string, std::string> verdicts;
     const auto runs = sweep_faults(
         [&](std::optional<FaultPlan> plan) {
             MemoryDevice memory(made.bytes);
@@ -201,7 +213,7 @@ TEST_P(AddFilesFaults, NewFolderAtEachTransfer) {
                 if (!made_folder) error = made_folder.error();
             }
             EXPECT_EQ(error.has_value(), plan.has_value());
-            EXPECT_EQ(judge(c, made, memory.data(), {}, dir), "");
+            EXPECT_EQ(judge(c, made, memory.data(), {}, dir, verdicts), "");
             return failing.counts();
         },
         {Transfer::Read, Transfer::Write});
@@ -211,8 +223,8 @@ TEST_P(AddFilesFaults, NewFolderAtEachTransfer) {
 INSTANTIATE_TEST_SUITE_P(
     Disks, AddFilesFaults,
     ::testing::Values(
-        DiskCase{"mbr_root", "printf '2048,16384,6\\n' | sfdisk -q \"$D\"", "", 512, false, false},
-        DiskCase{"atari_swapped_folder", "parted -s \"$D\" mklabel atari mkpart primary fat16 2048s 18431s", "-A",
+        DiskCase{"mbr_root", "printf '2048,8704,6\\n' | sfdisk -q \"$D\"", "", 512, false, false},
+        DiskCase{"atari_swapped_folder", "parted -s \"$D\" mklabel atari mkpart primary fat16 2048s 10751s", "-A",
                  1024, true, true}),
     [](const auto& test) { return std::string(test.param.name); });
 

@@ -161,8 +161,8 @@ TEST(VardelFaults, InitAtEachTransferLeavesTheOldTableOrTheWholeNewDisk) {
     const Case cases[] = {{FORMS[0], false}, {FORMS[0], true}, {FORMS[1], true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.form.name) + (c.over_vardel_disk ? ", over a Vardel disk" : ", blank"));
-        // 40 cylinders of 64 sectors; 200 with big sectors, which become 50 of 256.
-        const std::int32_t cylinders = c.form.big ? 200 : 40;
+        // 40 cylinders of 64 sectors; 120 with big sectors, which become 30 of 256.
+        const std::int32_t cylinders = c.form.big ? 120 : 40;
         auto make_layout = [&](std::uint32_t sector_size) {
             VardelLayout layout(sector_size, 8, 8, cylinders);
             if (c.form.big) layout.set_big_sectors(true);

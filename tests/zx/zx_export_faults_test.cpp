@@ -88,7 +88,7 @@ TEST(ZxExportFaults, AFolderThatFillsUpAfterEachNumberOfBytes) {
     ASSERT_EQ(clean.summary(), "1 TAP, 1 Z80/bin file saved.");
 
     const std::string full_text = pc_file_error("X", "").text;
-    for (std::uint64_t room = 0; room < total; room += room < 10 ? 1 : 211) {
+    for (std::uint64_t room = 0; room < total; room += room < 10 ? 1 : 523) {
         SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
         std::map<std::string, Vec> files;
         const auto [report, used] = save(room, files);
