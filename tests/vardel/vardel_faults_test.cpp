@@ -170,20 +170,22 @@ TEST(VardelFaults, InitAtEachTransferLeavesTheOldTableOrTheWholeNewDisk) {
             layout.set_slot_sectors(0, 2);  // room in A for a file
             return layout;
         };
+        VardelRig rig(c.form.form, 8 * 8 * static_cast<std::uint64_t>(cylinders));
+        const VardelLayout layout = make_layout(rig.sector_size());
+        const auto spc = static_cast<std::uint32_t>(layout.sectors_per_cylinder());
+        if (c.over_vardel_disk) {
+            ASSERT_TRUE(write_vardel_layout(rig.sectors(), layout).ok());
+            VardelVolume volume(rig.sectors(), spc);
+            ASSERT_TRUE(volume.load_table().ok());
+            Cat cat;
+            const AddOutcome kept = volume.add_file(0, bytes_file("kept", 1500, counting(1500, 4)), cat);
+            ASSERT_TRUE(kept.added()) << kept.error.describe();
+        }
+        const Vec prepared = rig.device->data();
         const auto runs = sweep_faults(
             [&](std::optional<FaultPlan> plan) {
-                VardelRig rig(c.form.form, 8 * 8 * static_cast<std::uint64_t>(cylinders));
-                const VardelLayout layout = make_layout(rig.sector_size());
-                const auto spc = static_cast<std::uint32_t>(layout.sectors_per_cylinder());
-                if (c.over_vardel_disk) {
-                    EXPECT_TRUE(write_vardel_layout(rig.sectors(), layout).ok());
-                    VardelVolume volume(rig.sectors(), spc);
-                    EXPECT_TRUE(volume.load_table().ok());
-                    Cat cat;
-                    const AddOutcome kept = volume.add_file(0, bytes_file("kept", 1500, counting(1500, 4)), cat);
-                    EXPECT_TRUE(kept.added()) << kept.error.describe();
-                }
-                Vec before = rig.device->data();
+                rig.device->data() = prepared;
+                Vec before = prepared;
                 const Vec old_sector0(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(byte_of(rig, 1)));
 
                 FailingDevice failing(*rig.device, plan);
