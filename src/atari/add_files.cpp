@@ -1,6 +1,7 @@
 #include "atari/add_files.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,26 @@ Result<void> put_entry(FatVolume& volume, Directory& directory, std::size_t q, c
     return written;
 }
 
+// An entry a run wrote, with the bytes its place held before.
+struct WrittenEntry {
+    std::size_t q = 0;
+    std::array<std::uint8_t, DIR_ENTRY> old{};
+};
+
+// After the FATs could not be written (a copy may hold part of the new
+// chains): the run's entries get their old bytes back first, so none
+// points at clusters the FATs on the disk may not hold, then both FAT
+// copies get what they held before the run. Best effort: the failure that
+// led here is what is reported.
+void take_back(FatVolume& volume, Directory& directory, const std::vector<WrittenEntry>& entries,
+               const std::vector<std::uint8_t>& old_fat, bool whole_root) {
+    for (const WrittenEntry& w : entries) std::copy(w.old.begin(), w.old.end(), directory.entry_bytes(w.q).begin());
+    for (const WrittenEntry& w : entries)
+        (void)(whole_root && directory.is_root() ? directory.write_root(volume) : directory.write_back(volume, w.q));
+    volume.restore_fat_image(old_fat);
+    (void)volume.write_fats();
+}
+
 enum class Step { Added, NextFile, EndRun };
 
 struct FileRun {
@@ -72,6 +93,7 @@ struct FileRun {
     const AddFilesOptions& options;
     AddObserver& observer;
     AddFilesOutcome& outcome;
+    std::vector<WrittenEntry>& written;
 
     Step refuse(const Error& error, Step then) {
         outcome.messages.push_back(error);
@@ -152,11 +174,14 @@ struct FileRun {
         e.date = stamp.date;
         e.first_cluster = taken.first();
         e.size = static_cast<std::uint32_t>(size);
+        WrittenEntry w{*q, {}};
+        std::copy_n(directory.entry_bytes(*q).begin(), DIR_ENTRY, w.old.begin());
         if (auto put = put_entry(volume, directory, *q, e, false); !put) {
             taken.give_back();
             return refuse(atari_texts::device_write_failed(put.error().describe()), Step::EndRun);
         }
         volume.take_free_clusters(static_cast<std::uint32_t>(taken.clusters().size()));
+        written.push_back(w);
         ++outcome.added;
         return Step::Added;
     }
@@ -175,10 +200,15 @@ std::optional<std::int64_t> pc_file_time(const std::string& path) {
 AddFilesOutcome add_files(FatVolume& volume, Directory& directory, const std::vector<std::string>& pc_paths,
                           const std::string& selection, const AddFilesOptions& options, AddObserver& observer) {
     AddFilesOutcome outcome;
-    FileRun run{volume, directory, selection, options, observer, outcome};
+    std::vector<WrittenEntry> entries;
+    const std::vector<std::uint8_t> old_fat = volume.fat_image();
+    FileRun run{volume, directory, selection, options, observer, outcome, entries};
     for (const std::string& path : pc_paths)
         if (run.add(path) == Step::EndRun) break;
     if (auto written = volume.write_fats(); !written) {
+        // None of the run's files stays: their entries go, the FATs are as before.
+        take_back(volume, directory, entries, old_fat, false);
+        outcome.added = 0;
         outcome.fats_failed = atari_texts::device_write_failed(written.error().describe());
         observer.message(*outcome.fats_failed);
     }
@@ -205,6 +235,7 @@ Result<std::uint32_t> new_folder(FatVolume& volume, Directory& directory, const 
     if (!q) return atari_texts::dir_full_folder();
 
     const DosStamp stamp = dos_stamp_of_unix_seconds(now);
+    const std::vector<std::uint8_t> old_fat = volume.fat_image();
     Allocation taken(volume);
     const std::uint32_t m = new_folder_clusters(volume.geometry());
     for (std::uint32_t k = 0; k < m; ++k)
@@ -230,13 +261,16 @@ Result<std::uint32_t> new_folder(FatVolume& volume, Directory& directory, const 
     e.time = stamp.time;
     e.date = stamp.date;
     e.first_cluster = taken.first();
+    WrittenEntry w{*q, {}};
+    std::copy_n(directory.entry_bytes(*q).begin(), DIR_ENTRY, w.old.begin());
     if (auto put = put_entry(volume, directory, *q, e, true); !put) {
         taken.give_back();
         return atari_texts::device_write_failed(put.error().describe());
     }
-    // Then the FATs.
+    // Then the FATs; when they fail, the entry goes again.
     const std::uint32_t first = taken.first();
     auto fats = volume.write_fats();
+    if (!fats) take_back(volume, directory, {w}, old_fat, true);
     volume.count_free_space();
     if (!fats) return atari_texts::device_write_failed(fats.error().describe());
     return first;

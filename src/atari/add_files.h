@@ -5,7 +5,9 @@
 // dangling structure: a file's (or folder's) clusters first, then its
 // directory entry, then both FAT copies once at the end of the run. A file
 // whose data or entry could not be written gets its clusters back in
-// fat_image before the FATs are written. Clusters are taken in ascending
+// fat_image before the FATs are written; when the FATs cannot be written,
+// the run's entries get their old bytes back and both FAT copies what they
+// held before, so nothing the run did stays. Clusters are taken in ascending
 // order from the first free one, each the next free after the one before;
 // the last of a chain gets 0xFFFF. A file of 0 bytes gets first cluster 0
 // and no cluster.

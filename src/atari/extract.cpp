@@ -1,8 +1,8 @@
 #include "atari/extract.h"
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
+#include <optional>
 
 #include "atari/atari_texts.h"
 #include "atari/dos_time.h"
@@ -49,22 +49,35 @@ private:
 void Extraction::file(const DirEntry& e, const std::filesystem::path& folder) {
     const std::string name = pc_name(e.name);
     const std::filesystem::path target = child(folder, name);
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        failed(t::file_open_error(name), true);
+    const auto target_u8 = target.u8string();
+    auto created = create_pc_file(options_.create_file, std::string(target_u8.begin(), target_u8.end()));
+    if (!created) {
+        failed(t::file_open_error(name, created.error().detail), true);
         return;
     }
-    const auto copied = copy_file_data(volume_, e, [&out](Bytes piece) {
-        out.write(reinterpret_cast<const char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
-        return static_cast<bool>(out);
+    std::unique_ptr<BlockDevice> out = std::move(*created);
+    std::uint64_t at = 0;
+    std::optional<Error> write_error;
+    const auto copied = copy_file_data(volume_, e, [&](Bytes piece) {
+        if (auto written = write_all(*out, at, piece); !written) {
+            write_error = written.error();
+            return false;
+        }
+        at += piece.size();
+        return true;
     });
-    out.close();
+    out.reset();  // closed
+    if (write_error) {
+        // Part of a file is of no use and takes room the PC disk lacks: it goes.
+        std::error_code ignored;
+        std::filesystem::remove(target, ignored);
+        const Error& why = *write_error;
+        failed(t::file_open_error(name, "the file could not be written whole, so it was removed: " +
+                                            (why.detail.empty() ? why.text : why.detail)));
+        return;
+    }
     if (!copied) {
         failed(copied.error());
-        return;
-    }
-    if (!out) {
-        failed(t::file_open_error(name, "the file could not be written whole"));
         return;
     }
     if (options_.entry_times) {

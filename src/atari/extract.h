@@ -1,6 +1,9 @@
 // Extraction: entries of the current directory, files and whole folder
 // trees, copied into a folder on the PC, cluster by cluster along their
-// chains, with the entries' DOS dates as the files' times.
+// chains, with the entries' DOS dates as the files' times. A PC file that
+// cannot be written whole (the PC disk is full) is removed and reported; one
+// cut short by the volume (a broken chain, a cluster that cannot be read)
+// keeps what could be read, and is reported.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +16,7 @@
 #include "atari/directory.h"
 #include "atari/fat_volume.h"
 #include "core/result.h"
+#include "platform/file_device.h"
 
 namespace retrodisk {
 
@@ -41,6 +45,8 @@ public:
 struct ExtractOptions {
     // The entries' own DOS times (true), or the time of writing (false).
     bool entry_times = true;
+    // Where the PC files are created; empty: files on disk.
+    PcFileCreator create_file;
 };
 
 struct ExtractSummary {

@@ -127,6 +127,12 @@ void FatVolume::set_fat_entry(std::uint32_t c, std::uint16_t value) {
     if (value == FAT_FREE && c < free_from_) free_from_ = std::max(c, FIRST_CLUSTER);
 }
 
+void FatVolume::restore_fat_image(const std::vector<std::uint8_t>& earlier) {
+    if (earlier.size() != fat_image_.size()) return;
+    fat_image_ = earlier;
+    free_from_ = FIRST_CLUSTER;
+}
+
 std::optional<std::uint32_t> FatVolume::next_cluster(std::uint32_t c) const {
     const std::uint16_t next = fat_entry(c);
     if (next > FAT_LAST_LINK) return std::nullopt;

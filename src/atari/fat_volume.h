@@ -108,6 +108,8 @@ public:
 
     // The first FAT in memory.
     const std::vector<std::uint8_t>& fat_image() const { return fat_image_; }
+    // Puts back a copy of fat_image() taken earlier (same size).
+    void restore_fat_image(const std::vector<std::uint8_t>& earlier);
     std::uint16_t fat_entry(std::uint32_t c) const;
     void set_fat_entry(std::uint32_t c, std::uint16_t value);
     void end_chain(std::uint32_t c) { set_fat_entry(c, FAT_END); }

@@ -248,7 +248,8 @@ void GemdosBrowser::extract(ui::DialogUi& ui) {
         positions.push_back(q);
         folders = folders || session_.directory.entry(q).is_directory();
     }
-    const ExtractOptions options{!ui.checked(IDC_GD_CURRENT_TIME)};
+    ExtractOptions options;
+    options.entry_times = !ui.checked(IDC_GD_CURRENT_TIME);
     DialogExtractListener listener(ui);
     const std::filesystem::path destination = path_of(session_.dest_path.empty() ? "." : session_.dest_path);
     extract_entries(*session_.volume, session_.directory, session_.name_stack, positions, destination, options,

@@ -183,7 +183,8 @@ int get_command(CommandContext& ctx) {
     DeviceState state;
     GemdosSession session(state);
     if (auto failed = open_gemdos(ctx, ctx.args.positionals[0], OpenMode::Read, session)) return *failed;
-    const ExtractOptions options{!ctx.args.has("--current-time")};
+    ExtractOptions options;
+    options.entry_times = !ctx.args.has("--current-time");
     CliExtractListener listener(ctx, destination);
     bool ended_early = false;
     for (const RowPath& where : wanted) {

@@ -7,6 +7,7 @@
 // any request.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,12 @@ enum class OpenMode {
 // Opens `path` as a BlockDevice. Failure carries the system's reason in
 // Error::detail; callers put their own text and caption on it.
 Result<std::unique_ptr<BlockDevice>> open_device(const std::string& path, OpenMode mode);
+
+// Creates (or empties) a PC file at a UTF-8 path for writing. The
+// extractions take one so that tests can hand in a folder that fills up;
+// left empty, they use open_device(path, OpenMode::Create).
+using PcFileCreator = std::function<Result<std::unique_ptr<BlockDevice>>(const std::string& utf8_path)>;
+Result<std::unique_ptr<BlockDevice>> create_pc_file(const PcFileCreator& creator, const std::string& utf8_path);
 
 // True for the system's names of physical drives: "\\.\PhysicalDriveN",
 // "/dev/...", as opposed to image files.

@@ -191,10 +191,12 @@ Result<void> VardelLayout::check() const {
 }
 
 Result<void> write_empty_vardels(SectorView& sectors, const VardelTable& table, std::uint64_t sectors_per_cylinder) {
-    const std::vector<std::uint8_t> table_sector = build_vardel_table(table);
-    for (std::uint64_t at : {0u, 2u}) {
-        if (auto written = sectors.write(at, 1, table_sector); !written) return texts::write_failed(written.error());
-    }
+    // The table goes last: until sector 0 holds it, the disk reads as it did
+    // (a Vardel of the new table never points at a CAT not yet written).
+    // What sector 0 held is kept to put back should its write fail part way.
+    std::vector<std::uint8_t> old_table(sectors.sector_size());
+    if (auto read = sectors.read(0, 1, old_table); !read) return texts::read_failed(read.error());
+
     const std::uint32_t S = table.sectors_per_unit();
     for (const VardelEntry& e : table.entries) {
         if (e.cat_sectors == 0) continue;  // a Vardel of 0 cylinders has no CAT
@@ -211,6 +213,13 @@ Result<void> write_empty_vardels(SectorView& sectors, const VardelTable& table, 
         const std::uint64_t first = static_cast<std::uint64_t>(e.first_cylinder) * sectors_per_cylinder;
         if (auto written = sectors.write(first, e.cat_sectors, cat); !written)
             return texts::write_failed(written.error());
+    }
+
+    const std::vector<std::uint8_t> table_sector = build_vardel_table(table);
+    if (auto written = sectors.write(2, 1, table_sector); !written) return texts::write_failed(written.error());
+    if (auto written = sectors.write(0, 1, table_sector); !written) {
+        (void)sectors.write(0, 1, old_table);  // best effort; the failure is what is reported
+        return texts::write_failed(written.error());
     }
     return {};
 }

@@ -91,13 +91,15 @@ private:
     std::array<PlannedVardel, VARDEL_COUNT> vardels_{};
 };
 
-// "Perform Init": checks the layout and the Device's size, then writes the
-// table to sectors 0 and 2 and each Vardel's CAT header and empty CAT
-// sectors. Every write is checked; the first failure ends it.
+// "Perform Init": checks the layout and the Device's size, then writes
+// each Vardel's CAT header and empty CAT sectors and the table to sectors 2
+// and 0. Every write is checked; the first failure ends it.
 Result<void> write_vardel_layout(SectorView& sectors, const VardelLayout& layout);
-// The writing part alone: the table to sectors 0 and 2, then for each
-// Vardel with CAT sectors its header (next free unit = first data unit =
-// CAT sectors / S rounded up) and CAT sectors - 1 zero sectors.
+// The writing part alone: for each Vardel with CAT sectors its header (next
+// free unit = first data unit = CAT sectors / S rounded up) and CAT sectors
+// - 1 zero sectors, then the table to sector 2 and last to sector 0, so a
+// failure part way leaves sector 0 as it was (its old bytes are written
+// back when its own write fails) and no table points at a missing CAT.
 Result<void> write_empty_vardels(SectorView& sectors, const VardelTable& table, std::uint64_t sectors_per_cylinder);
 
 }  // namespace retrodisk

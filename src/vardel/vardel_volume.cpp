@@ -102,20 +102,23 @@ AddOutcome VardelVolume::add_file(int index, const NewVardelFile& file, Cat& cat
             return refuse(AddStatus::DeviceFailed, texts::write_failed(written.error()));
     }
 
-    // Then the slot, then the header; a failed header write takes the slot back.
+    // Then the slot, then the header. A write that fails may still have put
+    // part of its sector on the disk (a short transfer), so a failure puts
+    // back what the CAT held: the slot sector first (a header that counts
+    // units no file holds only wastes them), then the header.
     const std::vector<std::uint8_t> before = cat.bytes();
     write_cat_entry(MutableBytes(cat.bytes()).subspan(cat.slot_offset(k), CAT_ENTRY_SIZE), entry);
     put_le16(cat.bytes(), HEADER_NEXT_FREE, static_cast<std::uint16_t>(header.next_free_unit + units));
     const std::uint32_t slot_sector = cat.slot_sector(k);
     if (auto written = write_cat_sector(index, cat, slot_sector); !written) {
         cat.bytes() = before;
+        restore_cat_sectors(index, cat, {slot_sector});
         return refuse(AddStatus::DeviceFailed, written.error());
     }
     if (auto written = write_cat_sector(index, cat, 0); !written) {
-        const Error error = written.error();
         cat.bytes() = before;
-        (void)write_cat_sector(index, cat, slot_sector);  // best effort: the slot is free again
-        return refuse(AddStatus::DeviceFailed, error);
+        restore_cat_sectors(index, cat, {slot_sector, 0});
+        return refuse(AddStatus::DeviceFailed, written.error());
     }
     out.slot = k;
     out.entry = entry;
@@ -134,16 +137,25 @@ Result<bool> VardelVolume::erase_file(int index, std::uint32_t entry, Cat& cat) 
     const CatHeader header = cat.header();
     put_le16(cat.bytes(), HEADER_NEXT_FREE, static_cast<std::uint16_t>(header.next_free_unit - file.units));
     std::fill_n(cat.bytes().begin() + static_cast<std::ptrdiff_t>(cat.slot_offset(entry)), CAT_ENTRY_SIZE, 0);
+    // The slot, then the header; a failure puts both back as they were
+    // (header first: a header that still counts the units of a slot that is
+    // gone only wastes them), so the file stays whole.
     if (auto written = write_cat_sector(index, cat, cat.slot_sector(entry)); !written) {
         cat.bytes() = before;
+        restore_cat_sectors(index, cat, {cat.slot_sector(entry)});
         return written.error();
     }
     if (auto written = write_cat_sector(index, cat, 0); !written) {
-        // The slot is gone but the header still counts its units: the space
-        // stays taken, nothing is overwritten. Say so.
+        cat.bytes() = before;
+        restore_cat_sectors(index, cat, {0, cat.slot_sector(entry)});
         return written.error();
     }
     return true;
+}
+
+void VardelVolume::restore_cat_sectors(int index, const Cat& cat, std::initializer_list<std::uint32_t> cat_sectors) {
+    // Best effort: the failure that led here is the one reported.
+    for (std::uint32_t s : cat_sectors) (void)write_cat_sector(index, cat, s);
 }
 
 Result<std::vector<std::uint8_t>> VardelVolume::read_file_data(int index, const CatEntry& entry) {

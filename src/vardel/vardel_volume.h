@@ -5,10 +5,13 @@
 //
 // Every Device transfer is checked. An add writes the data, then the slot's
 // CAT sector, then the header; an erase writes the slot's sector, then the
-// header. When a step fails, the steps after it are not taken, so the CAT
-// header never counts data or a slot that did not reach the disk.
+// header. When a step fails, the steps after it are not taken and the CAT
+// sectors already (or partly) written get their old bytes back, so the CAT
+// header always matches its slots and never counts data that did not reach
+// the disk.
 #pragma once
 
+#include <initializer_list>
 #include <vector>
 
 #include "core/result.h"
@@ -88,6 +91,8 @@ public:
 
 private:
     Result<void> write_cat_sector(int index, const Cat& cat, std::uint32_t cat_sector);
+    // Writes CAT sectors of `cat` again, in order, after a failed write.
+    void restore_cat_sectors(int index, const Cat& cat, std::initializer_list<std::uint32_t> cat_sectors);
 
     SectorView& sectors_;
     std::uint32_t sectors_per_cylinder_;

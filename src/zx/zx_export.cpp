@@ -1,5 +1,7 @@
 #include "zx/zx_export.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "platform/file_device.h"
@@ -21,19 +23,25 @@ std::string joined(const std::string& folder, const std::string& name) {
     return std::string(u8.begin(), u8.end());
 }
 
-// A PC file being written, every write checked.
+std::string detail_of(const Error& e) { return e.detail.empty() ? e.text : e.detail; }
+
+// A PC file being written, every write checked. One that cannot be written
+// whole (the PC disk is full) is removed: part of a snapshot or of a tape
+// block is of no use.
 class PcFile {
 public:
-    static Result<PcFile> create(const std::string& folder, const std::string& name) {
-        auto device = open_device(joined(folder, name), OpenMode::Create);
+    static Result<PcFile> create(const ExportRequest& request, const std::string& name) {
+        const std::string path = joined(request.folder, name);
+        auto device = create_pc_file(request.create_file, path);
         if (!device) return pc_file_error(name, device.error().detail);
         PcFile f;
         f.name_ = name;
+        f.path_ = path;
         f.device_ = std::move(*device);
         return f;
     }
     Result<void> append(Bytes bytes) {
-        if (auto w = write_all(*device_, at_, bytes); !w) return pc_file_error(name_, w.error().detail);
+        if (auto w = write_all(*device_, at_, bytes); !w) return removed(w.error());
         at_ += bytes.size();
         return {};
     }
@@ -43,16 +51,24 @@ public:
         device_.reset();
         return {};
     }
+    const std::string& name() const { return name_; }
 
 private:
-    std::string name_;
+    Error removed(const Error& why) {
+        device_.reset();
+        std::error_code ignored;
+        std::filesystem::remove(path_of(path_), ignored);
+        return pc_file_error(name_, "it could not be written whole, so it was removed: " + detail_of(why));
+    }
+
+    std::string name_, path_;
     std::unique_ptr<BlockDevice> device_;
     std::uint64_t at_ = 0;
 };
 
-Result<void> write_whole(ExportReport& report, const std::string& folder, const std::string& name,
+Result<void> write_whole(ExportReport& report, const ExportRequest& request, const std::string& name,
                          std::initializer_list<Bytes> parts) {
-    auto file = PcFile::create(folder, name);
+    auto file = PcFile::create(request, name);
     if (!file) return file.error();
     for (Bytes part : parts)
         if (auto a = file->append(part); !a) return a;
@@ -67,9 +83,18 @@ Result<void> write_whole(ExportReport& report, const std::string& folder, const 
 ExportReport export_files(VardelVolume& volume, const ExportRequest& request) {
     ExportReport report;
     std::optional<PcFile> tape;
+    // A tape that could not be written whole is gone: it is no longer one of the written files.
+    auto forget_tape = [&] {
+        std::erase(report.written, tape->name());
+        tape.reset();
+    };
     auto fail = [&](Error e) {
         report.error = std::move(e);
-        if (tape) (void)tape->close();
+        if (tape) {
+            // What the tape holds is whole: it stays, and counts, unless closing it fails.
+            if (auto c = tape->close(); !c) forget_tape();
+            else report.tapes = 1;
+        }
         return report;
     };
 
@@ -85,7 +110,7 @@ ExportReport export_files(VardelVolume& volume, const ExportRequest& request) {
 
         if (request.bin) {
             if (entry.length > bytes.size()) return fail(stored_file_error(name15));
-            if (auto w = write_whole(report, request.folder, pc_file_name(entry.name, ".bin"),
+            if (auto w = write_whole(report, request, pc_file_name(entry.name, ".bin"),
                                      {bytes.first(entry.length)});
                 !w)
                 return fail(w.error());
@@ -94,13 +119,13 @@ ExportReport export_files(VardelVolume& volume, const ExportRequest& request) {
             if (bytes.size() < MEMORY_48K) return fail(stored_file_error(name15));
             const Bytes image = bytes.first(MEMORY_48K);
             const auto header = z80_v1_header(image, entry.frame);
-            if (auto w = write_whole(report, request.folder, pc_file_name(entry.name, ".z80"), {header, image}); !w)
+            if (auto w = write_whole(report, request, pc_file_name(entry.name, ".z80"), {header, image}); !w)
                 return fail(w.error());
         } else {
             if (entry.length > bytes.size()) return fail(stored_file_error(name15));
             if (!tape) {
                 const std::string tap_name = pc_file_name(entry.name, ".tap");
-                auto created = PcFile::create(request.folder, tap_name);
+                auto created = PcFile::create(request, tap_name);
                 if (!created) return fail(created.error());
                 tape = std::move(*created);
                 report.written.push_back(tap_name);
@@ -112,13 +137,18 @@ ExportReport export_files(VardelVolume& volume, const ExportRequest& request) {
             const auto header = tape_header_for(slot);
             append_tape_block(blocks, TAPE_FLAG_HEADER, header);
             append_tape_block(blocks, TAPE_FLAG_DATA, bytes.first(entry.length));
-            if (auto a = tape->append(blocks); !a) return fail(a.error());
+            if (auto a = tape->append(blocks); !a) {
+                forget_tape();
+                return fail(a.error());
+            }
         }
     }
     if (tape) {
-        auto c = tape->close();
+        if (auto c = tape->close(); !c) {
+            forget_tape();
+            return fail(c.error());
+        }
         tape.reset();
-        if (!c) return fail(c.error());
         report.tapes = 1;
     }
     return report;

@@ -6,7 +6,9 @@
 //   with "Save bin."                           NAME.bin each: the data-length bytes
 //
 // Names come from the CAT names (pc_file_name), so every file lands in the
-// chosen folder. Existing files are overwritten.
+// chosen folder. Existing files are overwritten. The first failure ends the
+// export and is reported; a PC file that could not be written whole (the PC
+// disk is full) is removed, and a tape whose blocks so far are whole stays.
 #pragma once
 
 #include <optional>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "platform/file_device.h"
 #include "vardel/vardel_volume.h"
 
 namespace retrodisk::zx {
@@ -28,6 +31,7 @@ struct ExportRequest {
     std::vector<FileRef> files;  // in pick order
     bool bin = false;            // "Save bin."
     std::string folder;          // UTF-8; the files are created in it
+    PcFileCreator create_file;   // how; empty: files on disk
 };
 
 struct ExportReport {

@@ -282,10 +282,10 @@ TEST(AddFiles, AWriteFailureAtEachTransferLeavesNoCrossLinkOrLostCluster) {
         const bool fat_failed = fail_at > 4;
         EXPECT_EQ(out.fats_failed.has_value(), fat_failed) << fail_at;
         EXPECT_FALSE(rec.messages.empty()) << fail_at;
-        if (fat_failed) continue;  // the entries are there, the FAT is not: reported
+        // When the FATs fail, the entries are taken back with them: nothing stays.
         write_file(pc.file("disk.img"), memory.data());
         EXPECT_EQ(fsck_findings(pc.file("disk.img"), 0, layout.total_sectors, pc), "") << "failing write " << fail_at;
-        EXPECT_EQ(out.added, fail_at <= 2 ? 0 : 1) << fail_at;
+        EXPECT_EQ(out.added, fail_at <= 2 || fat_failed ? 0 : 1) << fail_at;
     }
 }
 

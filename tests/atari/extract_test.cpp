@@ -50,7 +50,7 @@ std::int64_t mtime_of(const fs::path& file) {
 ExtractSummary extract_all(FatVolume& volume, const Directory& dir, const fs::path& to, Recorder& rec,
                            bool entry_times = true) {
     const auto positions = dir.listed_positions();
-    return extract_entries(volume, dir, {}, positions, to, ExtractOptions{entry_times}, rec);
+    return extract_entries(volume, dir, {}, positions, to, ExtractOptions{entry_times, {}}, rec);
 }
 
 // An Atari disk as people make one: parted's atari label, mkfs.fat -A with

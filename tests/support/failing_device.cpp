@@ -74,6 +74,40 @@ std::size_t sweep_faults(const std::function<TransferCounts(std::optional<FaultP
     return runs;
 }
 
+namespace {
+
+// A file of a FullFolder: takes from the room the folder has left.
+class RoomDevice final : public BlockDevice {
+public:
+    RoomDevice(std::unique_ptr<BlockDevice> inner, std::shared_ptr<std::uint64_t> left)
+        : inner_(std::move(inner)), left_(std::move(left)) {}
+    Result<std::size_t> read_at(std::uint64_t offset, MutableBytes into) override { return inner_->read_at(offset, into); }
+    Result<std::size_t> write_at(std::uint64_t offset, Bytes from) override {
+        if (*left_ == 0 && !from.empty())
+            return Error{"Write failed.", "Error", MessageIcon::Error, "No space left on device"};
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(from.size(), *left_));
+        auto written = inner_->write_at(offset, from.first(n));
+        if (written) *left_ -= *written;
+        return written;
+    }
+    Result<std::uint64_t> size() override { return inner_->size(); }
+    Result<void> flush() override { return inner_->flush(); }
+
+private:
+    std::unique_ptr<BlockDevice> inner_;
+    std::shared_ptr<std::uint64_t> left_;
+};
+
+}  // namespace
+
+PcFileCreator FullFolder::creator() const {
+    return [left = left_](const std::string& path) -> Result<std::unique_ptr<BlockDevice>> {
+        auto opened = open_device(path, OpenMode::Create);
+        if (!opened) return opened.error();
+        return std::unique_ptr<BlockDevice>(std::make_unique<RoomDevice>(std::move(*opened), left));
+    };
+}
+
 std::string changed_outside(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after,
                             std::uint64_t from, std::uint64_t to) {
     const std::size_t common = std::min(before.size(), after.size());

@@ -9,11 +9,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "disk/block_device.h"
+#include "platform/file_device.h"
 
 namespace retrodisk::testing {
 
@@ -69,6 +71,22 @@ private:
 std::size_t sweep_faults(const std::function<TransferCounts(std::optional<FaultPlan>)>& operation,
                          const std::vector<Transfer>& transfers,
                          const std::vector<Fault>& faults = {Fault::Error, Fault::Short});
+
+// A PC folder that fills up, for the extractions: the files its creator
+// makes (real files, on disk) take at most `room` bytes between them. A
+// write past that moves what still fits and the next one fails, as on a
+// full disk. `used` is what the files took: run once with all the room
+// there is to learn how much a clean run needs.
+class FullFolder {
+public:
+    explicit FullFolder(std::uint64_t room) : left_(std::make_shared<std::uint64_t>(room)), room_(room) {}
+    PcFileCreator creator() const;
+    std::uint64_t used() const { return room_ - *left_; }
+
+private:
+    std::shared_ptr<std::uint64_t> left_;
+    std::uint64_t room_;
+};
 
 // The bytes of `after` that differ from `before` outside [from, to), as
 // "offset N" of the first one (empty when none do, and when the sizes differ

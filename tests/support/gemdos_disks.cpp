@@ -44,8 +44,8 @@ int make_fat16(const std::string& path, std::uint64_t start, std::uint64_t secto
 std::string fsck_findings(const std::string& path, std::uint64_t start, std::uint64_t sectors,
                           const TempDir& scratch) {
     const std::string part = scratch.file("fsck-part.img");
-    run("dd if='" + path + "' of='" + part + "' bs=512 skip=" + std::to_string(start) + " count=" +
-        std::to_string(sectors) + " status=none");
+    run("dd if='" + path + "' of='" + part + "' bs=1M iflag=skip_bytes,count_bytes skip=" + std::to_string(start * 512) +
+        " count=" + std::to_string(sectors * 512) + " status=none");
     const ToolOutput out = run_output("fsck.fat -n '" + part + "'");
     std::remove(part.c_str());
     if (out.status != 0 && out.status != 1) return "fsck.fat failed: " + out.text;
