@@ -4,6 +4,8 @@
 #   scripts/setup.sh            native build, tests and their tool oracles
 #   scripts/setup.sh windows    also the 32-bit Windows cross compiler
 #   scripts/setup.sh wine       also Wine, Xvfb and the screenshot tools
+#   scripts/setup.sh bench      also what bench/run needs besides the test
+#                               oracles: GNU time and gnuplot
 set -euo pipefail
 
 want=(build-essential cmake ninja-build libgtest-dev libgmock-dev
@@ -17,7 +19,8 @@ for part in "$@"; do
     # cannot run 32-bit programs: the Wine test then runs a 64-bit build.
     wine) want+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 wine64 fonts-wine
                  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 xvfb xauth imagemagick); need_i386=1 ;;
-    *) echo "setup.sh: unknown part '$part' (windows, wine)" >&2; exit 2 ;;
+    bench) want+=(time gnuplot-nox) ;;
+    *) echo "setup.sh: unknown part '$part' (windows, wine, bench)" >&2; exit 2 ;;
   esac
 done
 
