@@ -6,7 +6,9 @@
 // directory entry, then both FAT copies once at the end of the run. A file
 // whose data or entry could not be written gets its clusters back in
 // fat_image before the FATs are written. Clusters are taken in ascending
-// order from the first free one, each the next free after the one before;
+// order from the first free one, each the next free after the one before
+// (never one of the folder written into, even where a broken FAT marks it
+// free);
 // the last of a chain gets 0xFFFF. A file of 0 bytes gets first cluster 0
 // and no cluster.
 #pragma once
