@@ -15,13 +15,21 @@ namespace retrodisk {
 namespace {
 
 // Clusters taken for one file or folder, in chain order, not yet in use
-// until the FATs are written.
+// until the FATs are written. The clusters of the folder being written
+// into are never taken, even where a broken FAT marks them free: the new
+// data would overwrite the folder, and the entry then the data.
 class Allocation {
 public:
-    explicit Allocation(FatVolume& volume) : volume_(volume) {}
+    Allocation(FatVolume& volume, const Directory& into) : volume_(volume) {
+        const VolumeGeometry& g = volume.geometry();
+        for (std::uint32_t s : into.dir_cluster_sectors())
+            if (s >= g.data_start && g.sectors_per_cluster != 0)
+                folder_.push_back((s - g.data_start) / g.sectors_per_cluster + FIRST_CLUSTER);
+    }
     // The next cluster: the first free one, then the next free after the last.
     std::optional<std::uint32_t> take() {
         auto c = clusters_.empty() ? volume_.first_free_cluster() : volume_.next_free_cluster(clusters_.back());
+        while (c && std::find(folder_.begin(), folder_.end(), *c) != folder_.end()) c = volume_.next_free_cluster(*c);
         if (!c) return std::nullopt;
         if (!clusters_.empty()) volume_.set_fat_entry(clusters_.back(), static_cast<std::uint16_t>(*c));
         volume_.end_chain(*c);  // marks it taken while the chain grows
@@ -38,6 +46,7 @@ public:
 
 private:
     FatVolume& volume_;
+    std::vector<std::uint32_t> folder_;
     std::vector<std::uint32_t> clusters_;
 };
 
@@ -127,7 +136,7 @@ struct FileRun {
 
         // The data first, in runs of clusters that follow each other on
         // the disk, one transfer each.
-        Allocation taken(volume);
+        Allocation taken(volume, directory);
         const std::uint64_t per_run = std::max<std::uint64_t>(1, RUN_BYTES / cluster);
         std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::clamp<std::uint64_t>(needed, 1, per_run) * cluster));
         std::optional<std::uint32_t> next_run;  // taken, but not next to the run before: starts the next one
@@ -236,7 +245,7 @@ Result<std::uint32_t> new_folder(FatVolume& volume, Directory& directory, const 
 
     const DosStamp stamp = dos_stamp_of_unix_seconds(now);
     const std::vector<std::uint8_t> old_fat = volume.fat_image();
-    Allocation taken(volume);
+    Allocation taken(volume, directory);
     const std::uint32_t m = new_folder_clusters(volume.geometry());
     for (std::uint32_t k = 0; k < m; ++k)
         if (!taken.take()) break;

@@ -8,7 +8,9 @@
 // fat_image before the FATs are written; when the FATs cannot be written,
 // the run's entries get their old bytes back and both FAT copies what they
 // held before, so nothing the run did stays. Clusters are taken in ascending
-// order from the first free one, each the next free after the one before;
+// order from the first free one, each the next free after the one before
+// (never one of the folder written into, even where a broken FAT marks it
+// free);
 // the last of a chain gets 0xFFFF. A file of 0 bytes gets first cluster 0
 // and no cluster.
 #pragma once

@@ -160,6 +160,11 @@ bool Directory::name_in_use(const ShortName& name) const {
 }
 
 std::optional<std::size_t> Directory::free_entry() const {
+    // A subdirectory whose "." or ".." position already ends the listing
+    // has no place that would be listed: an entry written behind it could
+    // never be seen.
+    for (std::size_t q = 0; q < first_position() && q + DIR_ENTRY <= held_; q += DIR_ENTRY)
+        if (buffer_[q] == ENTRY_END) return std::nullopt;
     std::optional<std::size_t> deleted;
     for (std::size_t q = first_position(); q + DIR_ENTRY <= held_; q += DIR_ENTRY) {
         if (buffer_[q] == ENTRY_END) return q;

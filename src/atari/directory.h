@@ -109,7 +109,8 @@ public:
     // Any entry (also deleted and after the end) whose 11 name bytes match.
     bool name_in_use(const ShortName& name) const;
     // The first never-used entry, else the first deleted one, else none.
-    // A subdirectory's first two positions are never taken.
+    // A subdirectory's first two positions are never taken; when one of them
+    // ends the listing (a never-used entry there), there is none.
     std::optional<std::size_t> free_entry() const;
     // Writes back the cluster (subdirectory) or the cluster-sized span of
     // the root (cut at the root's end) that holds position q.

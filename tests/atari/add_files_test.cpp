@@ -192,6 +192,35 @@ TEST(AddFiles, AFullRootReusesADeletedEntryThenSaysDirFull) {
     EXPECT_EQ(rec.messages, std::vector<std::string>{"Error: DIR full!"});
 }
 
+TEST(AddFiles, AFolderWhoseClusterTheFatMarksFreeIsNeverTakenForNewData) {
+    // A broken FAT: the folder at cluster 2 is not marked in use.
+    Crafted v(small_layout(512, 1), [](CraftedVolume& c) {
+        c.put_entry(0, 0, "GAMES      ", ATTR_DIRECTORY, 2, 0);
+        c.make_folder(2, 0);
+        c.put_entry(2, 2, "KEEP    TXT", 0, 0, 0);
+    });
+    ASSERT_EQ(v.fat(2), 0);
+    ASSERT_TRUE(v.dir.load_subdirectory(*v.volume, 2));
+    const std::uint32_t cb = v.volume->geometry().cluster_bytes();
+    const ByteVector data = patterned(2 * cb);
+    Recorder rec;
+    EXPECT_EQ(add_files(*v.volume, v.dir, {v.pc_file("new.bin", data)}, "x", fixed_clock(), rec).added, 1);
+    ASSERT_TRUE(new_folder(*v.volume, v.dir, "SUB", FIXED_NOW, rec));
+
+    v.reopen();
+    Directory games;
+    ASSERT_TRUE(games.load_subdirectory(*v.volume, 2));
+    EXPECT_EQ(games.parent_cluster(), std::optional<std::uint32_t>(0));
+    const DirEntry keep = games.entry(64), added = games.entry(96), sub = games.entry(128);
+    EXPECT_EQ(std::string(keep.name.begin(), keep.name.end()), "KEEP    TXT");
+    EXPECT_EQ(added.first_cluster, 3);
+    ByteVector back = v.cluster(3), second = v.cluster(4);
+    back.insert(back.end(), second.begin(), second.end());
+    EXPECT_BYTES_EQ(data, back);
+    EXPECT_EQ(std::string(sub.name.begin(), sub.name.end()), "SUB        ");
+    EXPECT_GE(sub.first_cluster, 5);
+}
+
 TEST(NewFolder, ClustersDotEntriesAndChecks) {
     struct Case {
         std::uint32_t bytes_per_sector, per_cluster, clusters;

@@ -123,6 +123,22 @@ TEST(DirectoryEntries, NameInUseAndFreeEntryRules) {
     EXPECT_EQ(d.free_entry(), std::nullopt);
 }
 
+TEST(DirectoryEntries, ASubfolderWhoseDotPositionEndsTheListingHasNoFreeEntry) {
+    // An entry behind a never-used "." or ".." position would never be listed.
+    for (std::size_t dot : {std::size_t{0}, std::size_t{32}}) {
+        std::vector<std::uint8_t> disk;
+        CraftedVolume v(disk, 0, FatLayout{});
+        v.chain(2, 1);
+        v.make_folder(2, 0);
+        disk[v.byte_of_cluster(2) + dot] = 0;
+        MemoryDevice device(disk);
+        auto volume = open(device);
+        Directory d;
+        ASSERT_TRUE(d.load_subdirectory(*volume, 2).ok());
+        EXPECT_EQ(d.free_entry(), std::nullopt) << dot;
+    }
+}
+
 TEST(DirectoryEntries, WriteBackAndNewDirectoryClusterOnASwappedDisk) {
     std::vector<std::uint8_t> disk;
     CraftedVolume v(disk, 0, FatLayout{});

@@ -6,6 +6,7 @@
 
 #include "platform/file_device.h"
 #include "support/gemdos_disks.h"
+#include "support/seek_reference.h"
 
 namespace retrodisk {
 namespace {
@@ -45,37 +46,6 @@ public:
     int colons = 0, polls = 0, stop_at = 0;
     std::vector<std::string> lines;
 };
-
-// The search as the window first did it, one sector at a time, for comparison.
-struct Reference {
-    std::vector<FoundPartition> rows;
-    int colons = 0;
-};
-Reference reference_search(const std::vector<std::uint8_t>& disk, std::uint64_t count) {
-    Reference r;
-    std::uint64_t d = 1;
-    for (std::uint64_t i = 0; i < count;) {
-        const Bytes b(disk.data() + i * S, S);
-        for (const std::uint64_t p = i * 50 / count; p > d; ++d) ++r.colons;
-        if (u8(b, 0x15) == 0xF8 && u8(b, 0x10) == 2 && u8(b, 0x0B) == 0 && u8(b, 0x0C) <= 0x80 &&
-            (u8(b, 0x0C) / 2) * u8(b, 0x0D) <= 64) {
-            const std::uint32_t f = u8(b, 0x0C) / 2;
-            const std::uint32_t total = le16(b, 0x13) ? le16(b, 0x13) : le32(b, 0x20);
-            const std::uint64_t fat = i + std::uint64_t{le16(b, 0x0E)} * f;
-            if (fat < count && disk[fat * S] == 0xF8) {
-                FoundPartition row{static_cast<std::uint32_t>(i), f * total, false};
-                if (i > 0 && (has_text(Bytes(disk.data() + (i - 1) * S, S), 0x1C7, "GEM") ||
-                              has_text(Bytes(disk.data() + (i - 1) * S, S), 0x1C7, "BGM")))
-                    row.in_chain = true;
-                r.rows.push_back(row);
-                i += std::max<std::uint64_t>(std::uint64_t{f} * total, 1);
-                continue;
-            }
-        }
-        ++i;
-    }
-    return r;
-}
 
 TEST(SeekCandidate, EachConditionCounts) {
     std::vector<std::uint8_t> disk(4 * S);
@@ -136,7 +106,7 @@ TEST(SeekPartitions, ChunkedSearchFindsWhatTheSectorBySectorSearchFinds) {
     SectorView raw(device, 512);
     Recorder rec;
     const SeekResult r = seek_partitions(raw, count, rec);
-    const Reference ref = reference_search(disk, count);
+    const testing::SeekReference ref = testing::reference_search(disk, count);
 
     ASSERT_EQ(r.rows.size(), ref.rows.size());
     for (std::size_t k = 0; k < ref.rows.size(); ++k) {

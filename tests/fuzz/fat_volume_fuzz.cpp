@@ -19,6 +19,7 @@
 #include "atari/extract.h"
 #include "atari/fat_volume.h"
 #include "atari/pc_names.h"
+#include "fuzz/fat_seeds.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace retrodisk;
@@ -27,53 +28,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void put_le16(Seed& s, std::size_t at, std::uint16_t v) {
-    s[at] = static_cast<std::uint8_t>(v);
-    s[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-// A small volume: 512-byte sectors, 1 sector per cluster, 1 reserved
-// sector, two FATs of 1 sector, 16 root entries (1 sector), 64 sectors.
-Seed volume(const std::vector<std::pair<std::uint16_t, std::uint16_t>>& links, const Seed& root, const Seed& cluster2) {
-    Seed v(64 * 512, 0);
-    put_le16(v, 0x0B, 512);
-    v[0x0D] = 1;
-    put_le16(v, 0x0E, 1);
-    v[0x10] = 2;
-    put_le16(v, 0x11, 16);
-    put_le16(v, 0x13, 64);
-    v[0x15] = 0xF8;
-    put_le16(v, 0x16, 1);
-    for (std::size_t fat : {512u, 1024u}) {
-        v[fat] = 0xF8;
-        v[fat + 1] = 0xFF;
-        v[fat + 2] = 0xFF;
-        v[fat + 3] = 0xFF;
-        for (auto [c, next] : links) put_le16(v, fat + 2 * c, next);
-    }
-    std::copy(root.begin(), root.end(), v.begin() + 1536);
-    std::copy(cluster2.begin(), cluster2.end(), v.begin() + 2048);
-    return v;
-}
-
-Seed entry(const char* name11, std::uint8_t attributes, std::uint16_t cluster, std::uint32_t size) {
-    Seed e(32, 0);
-    for (int i = 0; i < 11; ++i) e[i] = static_cast<std::uint8_t>(name11[i]);
-    e[11] = attributes;
-    put_le16(e, 26, cluster);
-    for (int i = 0; i < 4; ++i) e[28 + i] = static_cast<std::uint8_t>(size >> (8 * i));
-    return e;
-}
-
 SeedList seeds() {
-    const Seed files = joined({entry("README  TXT", 0, 3, 700), entry("CON     TXT", 0, 5, 10),
-                               entry("A/B\\C:D*E? ", 0, 5, 10), entry("GAMES      ", 0x10, 2, 0)});
-    const Seed sub = joined({entry(".          ", 0x10, 2, 0), entry("..         ", 0x10, 0, 0),
-                             entry("LOOP       ", 0x10, 2, 0), entry("NUL        ", 0, 3, 600)});
+    const Seed files = joined({fat_seed_entry("README  TXT", 0, 3, 700), fat_seed_entry("CON     TXT", 0, 5, 10),
+                               fat_seed_entry("A/B\\C:D*E? ", 0, 5, 10), fat_seed_entry("GAMES      ", 0x10, 2, 0)});
+    const Seed sub = joined({fat_seed_entry(".          ", 0x10, 2, 0), fat_seed_entry("..         ", 0x10, 0, 0),
+                             fat_seed_entry("LOOP       ", 0x10, 2, 0), fat_seed_entry("NUL        ", 0, 3, 600)});
     return {
-        joined({Seed{0}, volume({{2, 0xFFFF}, {3, 4}, {4, 0xFFFF}, {5, 0xFFFF}}, files, sub)}),
-        joined({Seed{0}, volume({{2, 0xFFFF}, {3, 3}, {5, 1}}, files, sub)}),        // a looping chain, a chain to 1
-        joined({Seed{0}, volume({{2, 2}, {3, 0xFFF7}, {5, 0}}, files, sub)}),        // a folder chain onto itself
+        joined({Seed{0}, fat_seed_volume({{2, 0xFFFF}, {3, 4}, {4, 0xFFFF}, {5, 0xFFFF}}, files, sub)}),
+        joined({Seed{0}, fat_seed_volume({{2, 0xFFFF}, {3, 3}, {5, 1}}, files, sub)}),        // a looping chain, a chain to 1
+        joined({Seed{0}, fat_seed_volume({{2, 2}, {3, 0xFFF7}, {5, 0}}, files, sub)}),        // a folder chain onto itself
     };
 }
 
