@@ -23,6 +23,35 @@ std::filesystem::path child(const std::filesystem::path& folder, const std::stri
     return folder / std::filesystem::u8path(utf8_name);
 }
 
+// A PC file being written from its first byte, each write checked; runs
+// of clusters go into it inside the system where both sides allow it.
+class PcFileSink final : public FileDataSink {
+public:
+    explicit PcFileSink(BlockDevice& file) : file_(file) {}
+    bool take(Bytes piece) override {
+        if (auto written = write_all(file_, at_, piece); !written) {
+            write_error = written.error();
+            return false;
+        }
+        at_ += piece.size();
+        return true;
+    }
+    bool take_in_system(BlockDevice& source, std::uint64_t offset, std::size_t bytes) override {
+        if (!in_system_) return false;
+        const auto copied = copy_between(source, offset, file_, at_, bytes);
+        in_system_ = copied.has_value();
+        if (!copied || !*copied || **copied != bytes) return false;
+        at_ += bytes;
+        return true;
+    }
+    std::optional<Error> write_error;
+
+private:
+    BlockDevice& file_;
+    std::uint64_t at_ = 0;
+    bool in_system_ = true;
+};
+
 class Extraction {
 public:
     Extraction(FatVolume& volume, const ExtractOptions& options, ExtractListener& listener)
@@ -56,16 +85,9 @@ void Extraction::file(const DirEntry& e, const std::filesystem::path& folder) {
         return;
     }
     std::unique_ptr<BlockDevice> out = std::move(*created);
-    std::uint64_t at = 0;
-    std::optional<Error> write_error;
-    const auto copied = copy_file_data(volume_, e, [&](Bytes piece) {
-        if (auto written = write_all(*out, at, piece); !written) {
-            write_error = written.error();
-            return false;
-        }
-        at += piece.size();
-        return true;
-    });
+    PcFileSink sink(*out);
+    const auto copied = copy_file_data(volume_, e, sink);
+    const std::optional<Error> write_error = sink.write_error;
     out.reset();  // closed
     if (write_error) {
         // Part of a file is of no use and takes room the PC disk lacks: it goes.
@@ -162,7 +184,16 @@ bool Extraction::folder(const DirEntry& top, const std::filesystem::path& top_fo
 
 }  // namespace
 
-Result<void> copy_file_data(FatVolume& volume, const DirEntry& entry, const std::function<bool(Bytes)>& sink) {
+Result<void> copy_file_data(FatVolume& volume, const DirEntry& entry, const std::function<bool(Bytes)>& take) {
+    struct Taking final : FileDataSink {
+        const std::function<bool(Bytes)>& take_piece;
+        explicit Taking(const std::function<bool(Bytes)>& t) : take_piece(t) {}
+        bool take(Bytes piece) override { return take_piece(piece); }
+    } sink(take);
+    return copy_file_data(volume, entry, sink);
+}
+
+Result<void> copy_file_data(FatVolume& volume, const DirEntry& entry, FileDataSink& sink) {
     const VolumeGeometry& g = volume.geometry();
     const std::string name = pc_name(entry.name);
     // Clusters that follow each other on the disk go in one transfer, as
@@ -170,7 +201,7 @@ Result<void> copy_file_data(FatVolume& volume, const DirEntry& entry, const std:
     const std::uint64_t file_clusters = (entry.size + g.cluster_bytes() - 1) / g.cluster_bytes();
     const auto per_run = static_cast<std::uint32_t>(
         std::clamp<std::uint64_t>(file_clusters, 1, std::max<std::uint32_t>(1, RUN_BYTES / g.cluster_bytes())));
-    std::vector<std::uint8_t> run(std::size_t{per_run} * g.cluster_bytes());
+    std::vector<std::uint8_t> run;  // made when a run comes through the program
     std::vector<bool> seen(static_cast<std::size_t>(g.last_cluster()) + 1, false);
     std::uint64_t remaining = entry.size;
     std::uint32_t c = entry.first_cluster;
@@ -186,9 +217,12 @@ Result<void> copy_file_data(FatVolume& volume, const DirEntry& entry, const std:
             ++n;
             covered += std::min<std::uint64_t>(remaining - covered, g.cluster_bytes());
         }
-        if (auto read = volume.read_clusters(c, n, run); !read) return read.error();
-        if (!sink(Bytes(run).first(static_cast<std::size_t>(covered))))
-            return t::file_open_error(name, "the file could not be written");
+        const auto bytes = static_cast<std::size_t>(covered);
+        if (!sink.take_in_system(volume.data_device(), volume.cluster_offset(c), bytes)) {
+            run.resize(std::size_t{per_run} * g.cluster_bytes());
+            if (auto read = volume.read_clusters(c, n, run); !read) return read.error();
+            if (!sink.take(Bytes(run).first(bytes))) return t::file_open_error(name, "the file could not be written");
+        }
         remaining -= covered;
         if (remaining == 0) break;
         const auto next = volume.next_cluster(c + n - 1);

@@ -68,10 +68,28 @@ ExtractSummary extract_entries(FatVolume& volume, const Directory& current, cons
                                std::span<const std::size_t> positions, const std::filesystem::path& destination,
                                const ExtractOptions& options, ExtractListener& listener);
 
-// A file's data along its chain, cluster by cluster, each piece handed to
-// `sink` (which returns false when it cannot take it). Fails when the chain
-// is shorter than the size, loops, or runs into a free, reserved or
-// out-of-range cluster, or when a cluster cannot be read.
-Result<void> copy_file_data(FatVolume& volume, const DirEntry& entry, const std::function<bool(Bytes)>& sink);
+// Where a file's data goes, in order from its first byte.
+class FileDataSink {
+public:
+    virtual ~FileDataSink() = default;
+    // Takes the next piece; false when it cannot.
+    virtual bool take(Bytes piece) = 0;
+    // Takes the next `bytes` bytes as copied by the system from `source` at
+    // `offset`, when the sink lies in a device that allows it: true when
+    // they all arrived. Anything else, and the piece comes to take().
+    virtual bool take_in_system(BlockDevice& source, std::uint64_t offset, std::size_t bytes) {
+        (void)source, (void)offset, (void)bytes;
+        return false;
+    }
+};
+
+// A file's data along its chain, in runs of clusters that follow each other
+// on the disk, each handed to `sink`. Fails when the chain is shorter than
+// the size, loops, or runs into a free, reserved or out-of-range cluster,
+// when a cluster cannot be read, or when the sink cannot take a piece.
+Result<void> copy_file_data(FatVolume& volume, const DirEntry& entry, FileDataSink& sink);
+// The same, each piece handed to `take` (which returns false when it
+// cannot take it).
+Result<void> copy_file_data(FatVolume& volume, const DirEntry& entry, const std::function<bool(Bytes)>& take);
 
 }  // namespace retrodisk

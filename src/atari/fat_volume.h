@@ -102,6 +102,13 @@ public:
     // this volume is refused.
     Result<void> read_cluster(std::uint32_t c, MutableBytes into) { return read_clusters(c, 1, into); }
     Result<void> write_cluster(std::uint32_t c, Bytes from) { return write_clusters(c, 1, from); }
+    // The volume's bytes from its boot sector, as the formats see them
+    // (swapped back where the disk stores swapped words), and where
+    // cluster c begins in them.
+    BlockDevice& data_device() { return sectors_.device(); }
+    std::uint64_t cluster_offset(std::uint32_t c) const {
+        return std::uint64_t{geometry_.cluster_sector(c)} * geometry_.bytes_per_sector;
+    }
     // The n clusters that follow on the disk from c, in one transfer.
     Result<void> read_clusters(std::uint32_t c, std::uint32_t n, MutableBytes into);
     Result<void> write_clusters(std::uint32_t c, std::uint32_t n, Bytes from);
