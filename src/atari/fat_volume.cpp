@@ -124,6 +124,7 @@ std::uint16_t FatVolume::fat_entry(std::uint32_t c) const {
 
 void FatVolume::set_fat_entry(std::uint32_t c, std::uint16_t value) {
     put_le16(fat_image_, 2 * static_cast<std::size_t>(c), value);
+    mark_dirty(2 * static_cast<std::size_t>(c), 2 * static_cast<std::size_t>(c) + 2);
     if (value == FAT_FREE && c < free_from_) free_from_ = std::max(c, FIRST_CLUSTER);
 }
 
@@ -131,6 +132,7 @@ void FatVolume::restore_fat_image(const std::vector<std::uint8_t>& earlier) {
     if (earlier.size() != fat_image_.size()) return;
     fat_image_ = earlier;
     free_from_ = FIRST_CLUSTER;
+    mark_dirty(0, fat_image_.size());
 }
 
 std::optional<std::uint32_t> FatVolume::next_cluster(std::uint32_t c) const {
@@ -152,10 +154,30 @@ std::optional<std::uint32_t> FatVolume::next_free_cluster(std::uint32_t c) const
 }
 
 Result<void> FatVolume::write_fats() {
-    if (!write_sectors(geometry_.reserved_sectors, geometry_.fat_sectors, fat_image_))
-        return t::volume_write_failed("the first FAT.");
-    if (!write_sectors(geometry_.reserved_sectors + geometry_.fat_sectors, geometry_.fat_sectors, fat_image_))
+    const VolumeGeometry& g = geometry_;
+    if (!copies_compared_) {
+        // Outside what changed, fat_image_ is the first copy as read: where
+        // the second differs from it there, both get all of it.
+        std::vector<std::uint8_t> second(fat_image_.size());
+        if (!read_sectors(g.reserved_sectors + g.fat_sectors, g.fat_sectors, second))
+            return t::volume_read_failed("the second FAT.");
+        copies_compared_ = true;
+        const bool same = std::equal(fat_image_.begin(), fat_image_.begin() + static_cast<std::ptrdiff_t>(std::min(dirty_from_, fat_image_.size())), second.begin()) &&
+                          (dirty_to_ >= fat_image_.size() ||
+                           std::equal(fat_image_.begin() + static_cast<std::ptrdiff_t>(dirty_to_), fat_image_.end(),
+                                      second.begin() + static_cast<std::ptrdiff_t>(dirty_to_)));
+        if (!same) mark_dirty(0, fat_image_.size());
+    }
+    if (dirty_from_ >= dirty_to_) return {};
+    const std::uint32_t first = static_cast<std::uint32_t>(dirty_from_ / g.bytes_per_sector);
+    const std::uint32_t end = static_cast<std::uint32_t>((dirty_to_ + g.bytes_per_sector - 1) / g.bytes_per_sector);
+    const Bytes changed = Bytes(fat_image_).subspan(std::size_t{first} * g.bytes_per_sector,
+                                                    std::size_t{end - first} * g.bytes_per_sector);
+    if (!write_sectors(g.reserved_sectors + first, end - first, changed)) return t::volume_write_failed("the first FAT.");
+    if (!write_sectors(g.reserved_sectors + g.fat_sectors + first, end - first, changed))
         return t::volume_write_failed("the second FAT.");
+    dirty_from_ = SIZE_MAX;
+    dirty_to_ = 0;
     return {};
 }
 

@@ -21,6 +21,7 @@
 // are never clusters. A FAT of 12-bit entries is read as if 16-bit.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -125,7 +126,9 @@ public:
     // Free clusters from 2 on, and after c (no wrap).
     std::optional<std::uint32_t> first_free_cluster();
     std::optional<std::uint32_t> next_free_cluster(std::uint32_t c) const;
-    // fat_image to both FAT copies.
+    // fat_image to both FAT copies: the sectors of it that changed since
+    // they were last written (all of it where the copies on the disk did
+    // not agree).
     Result<void> write_fats();
 
     // Counts the free clusters into free_clusters / used_clusters.
@@ -146,6 +149,14 @@ private:
     OffsetDevice partition_;
     SectorView sectors_;
     std::vector<std::uint8_t> fat_image_;
+    // Bytes of fat_image_ not yet on the disk: [dirty_from_, dirty_to_).
+    std::size_t dirty_from_ = SIZE_MAX;
+    std::size_t dirty_to_ = 0;
+    bool copies_compared_ = false;
+    void mark_dirty(std::size_t from, std::size_t to) {
+        dirty_from_ = std::min(dirty_from_, from);
+        dirty_to_ = std::max(dirty_to_, to);
+    }
     // No cluster below this one is free: where a search for a free one starts.
     std::uint32_t free_from_ = FIRST_CLUSTER;
     std::uint32_t free_clusters_ = 0;

@@ -126,6 +126,37 @@ TEST(AddFiles, TwoClusterAndOneByteFilesAndTheirEntries) {
     EXPECT_BYTES_EQ(first, v.volume->fat_image());
 }
 
+TEST(AddFiles, OnlyChangedFatSectorsAreWrittenUnlessTheCopiesDiffered) {
+    // A file taking cluster 2 changes the first FAT sector only.
+    FatLayout layout;  // 8 FAT sectors
+    Crafted v(layout);
+    const VolumeGeometry& g = v.volume->geometry();
+    ASSERT_GE(g.fat_sectors, 3u);
+    // The second copy's last sector: a full write would show there.
+    const std::size_t last = (std::size_t{g.reserved_sectors} + 2 * g.fat_sectors - 1) * 512;
+    Recorder rec;
+    (void)add_files(*v.volume, v.dir, {v.pc_file("a.bin", ByteVector(100, 1))}, "sel", fixed_clock(), rec);
+    auto [first, second] = v.fats_on_disk();
+    EXPECT_BYTES_EQ(first, second);
+    EXPECT_BYTES_EQ(first, v.volume->fat_image());
+
+    // Copies that differ where nothing changes are both written whole.
+    Crafted w(layout);
+    w.device->data()[last + 10] = 0x77;
+    (void)add_files(*w.volume, w.dir, {w.pc_file("a.bin", ByteVector(100, 1))}, "sel", fixed_clock(), rec);
+    auto [first_w, second_w] = w.fats_on_disk();
+    EXPECT_BYTES_EQ(first_w, second_w);
+    EXPECT_EQ(w.device->data()[last + 10], 0);
+
+    // Same copies: a sector nobody changed is left as the disk holds it.
+    Crafted x(layout);
+    Recorder quiet;
+    (void)add_files(*x.volume, x.dir, {x.pc_file("b.bin", ByteVector(100, 2))}, "sel", fixed_clock(), quiet);
+    x.device->data()[last + 10] = 0x55;  // behind the program's back, after its first write
+    (void)add_files(*x.volume, x.dir, {x.pc_file("c.bin", ByteVector(100, 3))}, "sel", fixed_clock(), quiet);
+    EXPECT_EQ(x.device->data()[last + 10], 0x55);
+}
+
 TEST(AddFiles, TheFileTimeIsTakenWithoutTimeZone) {
     Crafted v(small_layout());
     const std::string path = v.pc_file("t.txt", {1, 2, 3});
