@@ -108,7 +108,7 @@ TEST(Imaging, ReadBetweenFilesPollsStopsAndCountsAsThroughTheBuffer) {
         std::uint32_t start, count;
         int stop_at_poll;
     };
-    const Case cases[] = {{0, 300, 0}, {5, 1280, 1}, {0, 2304, 2}, {3, 2400, 0}, {0, 2400, 3}};
+    const Case cases[] = {{0, 300, 0}, {8, 1280, 1}, {5, 1280, 1}, {0, 2304, 2}, {3, 2400, 0}, {0, 2400, 3}};
     TempDir dir;
     const auto disk = patterned_bytes(2400 * S, 3);
     write_file(dir.file("disk.img"), disk);
