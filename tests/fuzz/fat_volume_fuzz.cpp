@@ -42,19 +42,16 @@ SeedList seeds() {
 
 struct Quiet final : ExtractListener {};
 
+// A file larger than 256 KiB cannot be written: the extraction sees a
+// full disk.
 const fs::path& scratch() {
-    static const fs::path base = [] {
-        char pattern[] = "/tmp/retrodisk-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made) std::abort();
-        // A file larger than this cannot be written: the extraction sees a full disk.
+    static const bool limited = [] {
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{256 * 1024, 256 * 1024};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        std::atexit([] { fs::remove_all(scratch()); });
-        return fs::path(made);
+        return setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }();
-    return base;
+    (void)limited;
+    return scratch_folder();
 }
 
 // Every folder of the tree, each loaded once.

@@ -62,16 +62,7 @@ SeedList seeds() {
     return out;
 }
 
-const fs::path& scratch() {
-    static const fs::path base = [] {
-        char pattern[] = "/tmp/retrodisk-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made) std::abort();
-        std::atexit([] { fs::remove_all(scratch()); });
-        return fs::path(made);
-    }();
-    return base;
-}
+const fs::path& scratch() { return scratch_folder(); }
 
 struct Quiet final : AddObserver {
     void message(const Error& error) override { FUZZ_CHECK(!error.text.empty()); }

@@ -1,6 +1,7 @@
 #include "fuzz/fuzz_support.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +80,17 @@ Seed le_bytes(std::uint64_t value, int bytes) {
     Seed out;
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
     return out;
+}
+
+const std::filesystem::path& scratch_folder() {
+    static const std::filesystem::path base = [] {
+        char pattern[] = "/tmp/retrodisk-fuzz-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (!made) std::abort();
+        std::atexit([] { std::filesystem::remove_all(scratch_folder()); });
+        return std::filesystem::path(made);
+    }();
+    return base;
 }
 
 }  // namespace retrodisk::fuzz

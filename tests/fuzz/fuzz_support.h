@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,10 @@ private:
 // Seed helpers: a seed from parts, a little-endian value as bytes.
 Seed joined(std::initializer_list<Seed> parts);
 Seed le_bytes(std::uint64_t value, int bytes);
+
+// A temporary folder of this run, made at the first call and removed when
+// the target ends.
+const std::filesystem::path& scratch_folder();
 
 }  // namespace retrodisk::fuzz
 

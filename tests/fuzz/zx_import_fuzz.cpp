@@ -76,16 +76,7 @@ SeedList seeds() {
     return out;
 }
 
-const fs::path& scratch() {
-    static const fs::path base = [] {
-        char pattern[] = "/tmp/retrodisk-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made) std::abort();
-        std::atexit([] { fs::remove_all(scratch()); });
-        return fs::path(made);
-    }();
-    return base;
-}
+const fs::path& scratch() { return scratch_folder(); }
 
 struct Told final : zx::ImportListener {
     int stored_count = 0;
