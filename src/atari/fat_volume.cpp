@@ -32,6 +32,9 @@ Result<VolumeGeometry> volume_geometry(Bytes boot, std::uint64_t partition_offse
         return t::bad_boot_sector("bytes per sector " + std::to_string(g.bytes_per_sector) +
                                   " is not a multiple of 512.");
     if (g.sectors_per_cluster == 0) return t::bad_boot_sector("no sectors per cluster.");
+    // The boot sector is the first reserved sector: with none, the first FAT
+    // would lie over it, and writing the FAT would destroy it.
+    if (g.reserved_sectors == 0) return t::bad_boot_sector("no reserved sectors: the FAT would lie over the boot sector.");
     const std::uint64_t fat_bytes = static_cast<std::uint64_t>(g.fat_sectors) * g.bytes_per_sector;
     if (fat_bytes == 0 || fat_bytes > MAX_FAT_BYTES)
         return t::bad_boot_sector("a FAT of " + std::to_string(fat_bytes) + " bytes.");
