@@ -198,6 +198,13 @@ struct FileRun {
 
 }  // namespace
 
+std::string selection_caption(const std::vector<std::string>& pc_paths) {
+    if (pc_paths.empty()) return ".";
+    if (pc_paths.size() == 1) return pc_paths.front();
+    const std::size_t slash = pc_paths.front().find_last_of("/\\");
+    return slash == std::string::npos ? "." : pc_paths.front().substr(0, slash);
+}
+
 std::optional<std::int64_t> pc_file_time(const std::string& path) {
     std::error_code error;
     const auto written = std::filesystem::last_write_time(path_of(path), error);

@@ -71,6 +71,10 @@ Result<std::uint32_t> new_folder(FatVolume& volume, Directory& directory, const 
 // * sectors per cluster), at least 1 (about 16,384 bytes).
 std::uint32_t new_folder_clusters(const VolumeGeometry& g);
 
+// The caption of the messages of a run over `pc_paths`: the one file's
+// path, or the folder of several ("." for names without a folder).
+std::string selection_caption(const std::vector<std::string>& pc_paths);
+
 // The last-write time of a PC file in seconds since 1970 (UTC), if known.
 std::optional<std::int64_t> pc_file_time(const std::string& path);
 

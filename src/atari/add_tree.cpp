@@ -99,12 +99,7 @@ AddTreeOutcome add_tree(FatVolume& volume, Directory& directory, const std::vect
                         const AddFilesOptions& options, AddObserver& observer) {
     AddTreeOutcome out;
     TreeRun run{volume, options, observer, out};
-    std::string selection = pc_paths.empty() ? std::string(".") : pc_paths.front();
-    if (pc_paths.size() > 1) {
-        const std::size_t slash = selection.find_last_of("/\\");
-        selection = slash == std::string::npos ? "." : selection.substr(0, slash);
-    }
-    run.add(directory, pc_paths, selection);
+    run.add(directory, pc_paths, selection_caption(pc_paths));
     volume.count_free_space();
     return out;
 }

@@ -184,15 +184,6 @@ bool Extraction::folder(const DirEntry& top, const std::filesystem::path& top_fo
 
 }  // namespace
 
-Result<void> copy_file_data(FatVolume& volume, const DirEntry& entry, const std::function<bool(Bytes)>& take) {
-    struct Taking final : FileDataSink {
-        const std::function<bool(Bytes)>& take_piece;
-        explicit Taking(const std::function<bool(Bytes)>& t) : take_piece(t) {}
-        bool take(Bytes piece) override { return take_piece(piece); }
-    } sink(take);
-    return copy_file_data(volume, entry, sink);
-}
-
 Result<void> copy_file_data(FatVolume& volume, const DirEntry& entry, FileDataSink& sink) {
     const VolumeGeometry& g = volume.geometry();
     const std::string name = pc_name(entry.name);

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -88,8 +87,6 @@ public:
 // the size, loops, or runs into a free, reserved or out-of-range cluster,
 // when a cluster cannot be read, or when the sink cannot take a piece.
 Result<void> copy_file_data(FatVolume& volume, const DirEntry& entry, FileDataSink& sink);
-// The same, each piece handed to `take` (which returns false when it
-// cannot take it).
-Result<void> copy_file_data(FatVolume& volume, const DirEntry& entry, const std::function<bool(Bytes)>& take);
+
 
 }  // namespace retrodisk

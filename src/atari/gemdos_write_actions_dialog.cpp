@@ -41,13 +41,6 @@ ui::FileDialogRequest add_files_dialog() {
     return ask;
 }
 
-// The selection's first string: the one file's path, or the folder of several.
-std::string selection_caption(const std::vector<std::string>& chosen) {
-    if (chosen.size() == 1) return chosen.front();
-    const std::size_t slash = chosen.front().find_last_of("/\\");
-    return slash == std::string::npos ? chosen.front() : chosen.front().substr(0, slash);
-}
-
 class WriteActions final : public GemdosWriteActions {
 public:
     void add_files(ui::DialogUi& ui, GemdosBrowserView& view) override {

@@ -222,12 +222,7 @@ int put_command(CommandContext& ctx) {
     GemdosSession session(state);
     if (auto failed = open_folder_of(ctx, session, *where)) return *failed;
     const std::vector<std::string> files(ctx.args.positionals.begin() + 2, ctx.args.positionals.end());
-    // The caption of the messages: the one file, or the folder of several.
-    std::string selection = files.front();
-    if (files.size() > 1) {
-        const std::size_t slash = selection.find_last_of("/\\");
-        selection = slash == std::string::npos ? "." : selection.substr(0, slash);
-    }
+    const std::string selection = selection_caption(files);
     AddFilesOptions options;
     options.use_file_time = !ctx.args.has("--current-time");
     options.now = system_now;

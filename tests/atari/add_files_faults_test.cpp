@@ -103,12 +103,15 @@ std::string judge(const DiskCase& c, const Made& made, Vec after, const std::map
             const DirEntry e = d.entry(q);
             auto wanted = expected.find(dotted_name(e.name));
             if (wanted == expected.end() || e.is_directory()) continue;
-            Vec data;
-            auto copied = copy_file_data(**volume, e, [&](Bytes piece) {
-                data.insert(data.end(), piece.begin(), piece.end());
-                return true;
-            });
-            if (!copied || data != wanted->second) return dotted_name(e.name) + " does not read back whole";
+            struct Collected final : FileDataSink {
+                Vec data;
+                bool take(Bytes piece) override {
+                    data.insert(data.end(), piece.begin(), piece.end());
+                    return true;
+                }
+            } sink;
+            auto copied = copy_file_data(**volume, e, sink);
+            if (!copied || sink.data != wanted->second) return dotted_name(e.name) + " does not read back whole";
         }
     const auto part = after.begin() + static_cast<std::ptrdiff_t>(PART_START * 512);
     std::string metadata(part, part + static_cast<std::ptrdiff_t>(std::size_t{g.data_start} * g.bytes_per_sector));
