@@ -4,11 +4,11 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 
 #include "atari/atari_texts.h"
 #include "atari/pc_to_dos.h"
 #include "atari/write_texts.h"
+#include "platform/file_device.h"
 #include "platform/file_names.h"
 
 namespace retrodisk {
@@ -103,6 +103,9 @@ struct FileRun {
     AddObserver& observer;
     AddFilesOutcome& outcome;
     std::vector<WrittenEntry>& written;
+    // One buffer for every file's runs, where they cannot go inside the system.
+    std::vector<std::uint8_t> buffer{};
+    bool in_system = true;
 
     Step refuse(const Error& error, Step then) {
         outcome.messages.push_back(error);
@@ -120,10 +123,11 @@ struct FileRun {
 
         std::optional<std::int64_t> when;
         if (options.use_file_time) when = pc_file_time(path);
-        std::ifstream in(path_of(path), std::ios::binary);
-        std::error_code size_error;
-        const std::uint64_t size = std::filesystem::file_size(path_of(path), size_error);
-        if (!in || size_error) return refuse(atari_texts::add_file_open_error(selection, path), Step::EndRun);
+        auto opened = open_device(path, OpenMode::Read);
+        const auto file_size = opened ? (*opened)->size() : Result<std::uint64_t>(opened.error());
+        if (!file_size) return refuse(atari_texts::add_file_open_error(selection, path), Step::EndRun);
+        BlockDevice& in = **opened;
+        const std::uint64_t size = *file_size;
         if (size > LARGEST_ADDED_FILE) return refuse(atari_texts::file_too_big(selection, name), Step::NextFile);
 
         const VolumeGeometry& g = volume.geometry();
@@ -138,7 +142,6 @@ struct FileRun {
         // the disk, one transfer each.
         Allocation taken(volume, directory);
         const std::uint64_t per_run = std::max<std::uint64_t>(1, RUN_BYTES / cluster);
-        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::clamp<std::uint64_t>(needed, 1, per_run) * cluster));
         std::optional<std::uint32_t> next_run;  // taken, but not next to the run before: starts the next one
         std::uint64_t left = size;
         while (left > 0) {
@@ -160,19 +163,28 @@ struct FileRun {
                 ++n;
                 part += std::min(left - part, cluster);
             }
+            const std::uint64_t at = size - left;
+            left -= part;
+            // Inside the system where the PC file and the disk allow it;
+            // else, or when that fails, through the buffer, which tells a
+            // PC file that cannot be read from a disk that cannot be written.
+            if (in_system) {
+                const auto copied = volume.copy_into_clusters(in, at, *c, n, part);
+                in_system = copied.has_value();
+                if (copied && *copied) continue;
+            }
             const auto bytes = static_cast<std::size_t>(n * cluster);
-            std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(part), buffer.begin() + static_cast<std::ptrdiff_t>(bytes),
-                      std::uint8_t{0});
-            in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(part));
-            if (static_cast<std::uint64_t>(in.gcount()) != part) {
+            if (buffer.size() < bytes) buffer.resize(bytes);
+            const MutableBytes run_bytes = MutableBytes(buffer).first(bytes);
+            std::fill(run_bytes.begin() + static_cast<std::ptrdiff_t>(part), run_bytes.end(), std::uint8_t{0});
+            if (!read_exact(in, at, run_bytes.first(static_cast<std::size_t>(part)))) {
                 taken.give_back();
                 return refuse(atari_texts::add_file_open_error(selection, path + ": read failed"), Step::NextFile);
             }
-            if (auto put = volume.write_clusters(*c, n, Bytes(buffer).first(bytes)); !put) {
+            if (auto put = volume.write_clusters(*c, n, run_bytes); !put) {
                 taken.give_back();
                 return refuse(atari_texts::device_write_failed(put.error().describe()), Step::EndRun);
             }
-            left -= part;
         }
 
         // Then the entry.

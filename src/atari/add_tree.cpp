@@ -37,13 +37,9 @@ struct TreeRun {
         return !end;
     }
 
-    // Adds `paths` to `directory`; false when the whole run ends.
-    bool add(Directory& directory, const std::vector<std::string>& paths, const std::string& selection) {
-        std::vector<std::string> files, folders;
-        for (const std::string& p : paths) {
-            std::error_code error;
-            (std::filesystem::is_directory(path_of(p), error) ? folders : files).push_back(p);
-        }
+    // Adds `files`, then `folders`, to `directory`; false when the whole run ends.
+    bool add(Directory& directory, const std::vector<std::string>& files, const std::vector<std::string>& folders,
+             const std::string& selection) {
         if (!files.empty()) {
             const AddFilesOutcome added = add_files(volume, directory, files, selection, options, observer);
             out.files += added.added;
@@ -82,14 +78,19 @@ struct TreeRun {
         Directory inside;
         if (auto loaded = inside.load_subdirectory(volume, *cluster); !loaded) return refuse(loaded.error(), true);
 
-        std::vector<std::string> children;
+        // The listing tells folders from files (no look at each child, as
+        // far as the system's listing says).
+        std::vector<std::string> files, folders;
         std::error_code error;
         std::filesystem::directory_iterator it(pc, error);
-        for (; !error && it != std::filesystem::directory_iterator(); it.increment(error))
-            children.push_back(utf8_of(it->path()));
+        for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+            std::error_code kind_error;
+            (it->is_directory(kind_error) ? folders : files).push_back(utf8_of(it->path()));
+        }
         if (error) return refuse(atari_texts::add_file_open_error(folder, folder + ": " + error.message()), false);
-        std::sort(children.begin(), children.end());
-        return add(inside, children, folder);
+        std::sort(files.begin(), files.end());
+        std::sort(folders.begin(), folders.end());
+        return add(inside, files, folders, folder);
     }
 };
 
@@ -98,8 +99,13 @@ struct TreeRun {
 AddTreeOutcome add_tree(FatVolume& volume, Directory& directory, const std::vector<std::string>& pc_paths,
                         const AddFilesOptions& options, AddObserver& observer) {
     AddTreeOutcome out;
+    std::vector<std::string> files, folders;
+    for (const std::string& p : pc_paths) {
+        std::error_code error;
+        (std::filesystem::is_directory(path_of(p), error) ? folders : files).push_back(p);
+    }
     TreeRun run{volume, options, observer, out};
-    run.add(directory, pc_paths, selection_caption(pc_paths));
+    run.add(directory, files, folders, selection_caption(pc_paths));
     volume.count_free_space();
     return out;
 }

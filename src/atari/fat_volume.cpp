@@ -1,5 +1,7 @@
 #include "atari/fat_volume.h"
 
+#include <array>
+
 #include "atari/atari_texts.h"
 
 namespace retrodisk {
@@ -120,6 +122,25 @@ Result<void> FatVolume::write_clusters(std::uint32_t c, std::uint32_t n, Bytes f
     return write_sectors(geometry_.cluster_sector(c), n * geometry_.sectors_per_cluster, from.first(bytes));
 }
 
+std::optional<Result<void>> FatVolume::copy_into_clusters(BlockDevice& source, std::uint64_t source_offset,
+                                                          std::uint32_t c, std::uint32_t n, std::uint64_t bytes) {
+    const std::uint64_t room = std::uint64_t{n} * geometry_.cluster_bytes();
+    if (!on_volume(geometry_, c, n) || bytes > room) return std::nullopt;
+    BlockDevice& data = data_device();
+    const std::uint64_t at = cluster_offset(c);
+    const auto copied = copy_between(source, source_offset, data, at, static_cast<std::size_t>(bytes));
+    if (!copied) return std::nullopt;
+    if (!*copied) return t::volume_write_failed(copied->error().describe());
+    if (**copied != bytes) return t::volume_write_failed("the file ended early.");
+    static constexpr std::array<std::uint8_t, 4096> zeros{};
+    for (std::uint64_t done = bytes; done < room;) {
+        const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(room - done, zeros.size()));
+        if (auto put = write_all(data, at + done, Bytes(zeros).first(piece)); !put) return put;
+        done += piece;
+    }
+    return Result<void>{};
+}
+
 std::uint16_t FatVolume::fat_entry(std::uint32_t c) const {
     if (2 * static_cast<std::size_t>(c) + 2 > fat_image_.size()) return FAT_END;
     return le16(fat_image_, 2 * static_cast<std::size_t>(c));
@@ -185,9 +206,10 @@ Result<void> FatVolume::write_fats() {
 }
 
 void FatVolume::count_free_space() {
+    // Clusters past the end of the FAT image read as taken (fat_entry).
+    const std::size_t end = std::min<std::size_t>(std::size_t{geometry_.last_cluster()} + 1, fat_image_.size() / 2);
     std::uint32_t free = 0;
-    for (std::uint32_t c = FIRST_CLUSTER; c <= geometry_.last_cluster(); ++c)
-        if (fat_entry(c) == FAT_FREE) ++free;
+    for (std::size_t c = FIRST_CLUSTER; c < end; ++c) free += (fat_image_[2 * c] | fat_image_[2 * c + 1]) == 0;
     free_clusters_ = free;
     used_clusters_ = geometry_.cluster_count - free;
 }

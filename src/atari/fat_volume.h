@@ -113,6 +113,12 @@ public:
     // The n clusters that follow on the disk from c, in one transfer.
     Result<void> read_clusters(std::uint32_t c, std::uint32_t n, MutableBytes into);
     Result<void> write_clusters(std::uint32_t c, std::uint32_t n, Bytes from);
+    // `bytes` of `source` from `source_offset` into the n clusters from c
+    // inside the system (see copy_between), zeros after them to the end of
+    // the last cluster. Nothing where the two cannot copy that way; a
+    // failure may leave the clusters written in part.
+    std::optional<Result<void>> copy_into_clusters(BlockDevice& source, std::uint64_t source_offset, std::uint32_t c,
+                                                   std::uint32_t n, std::uint64_t bytes);
 
     // The first FAT in memory.
     const std::vector<std::uint8_t>& fat_image() const { return fat_image_; }
