@@ -157,6 +157,47 @@ TEST(AddFiles, OnlyChangedFatSectorsAreWrittenUnlessTheCopiesDiffered) {
     EXPECT_EQ(x.device->data()[last + 10], 0x55);
 }
 
+TEST(AddFiles, OnAnImageFileEachRunEndsInZerosWhateverTheFreeClustersHeld) {
+    // On an image file the runs go inside the system, on memory through the
+    // buffer: the same bytes either way, the rest of each last cluster zeros.
+    for (const bool on_file : {true, false}) {
+        SCOPED_TRACE(on_file ? "image file" : "memory");
+        Crafted v(small_layout());
+        const VolumeGeometry& g = v.volume->geometry();
+        const std::size_t data = std::size_t{g.data_start} * g.bytes_per_sector, cb = g.cluster_bytes();
+        std::fill(v.device->data().begin() + static_cast<std::ptrdiff_t>(data), v.device->data().end(), 0xEE);
+        const std::string image = v.pc.file("disk.img");
+        write_file(image, v.device->data());
+        std::unique_ptr<BlockDevice> file;
+        BlockDevice* disk = v.device.get();
+        if (on_file) {
+            auto opened = open_device(image, OpenMode::ReadWrite);
+            ASSERT_TRUE(opened);
+            file = std::move(*opened);
+            disk = file.get();
+        }
+        auto volume = FatVolume::open(*disk, 0, static_cast<std::uint32_t>(v.device->data().size() / 512), false);
+        ASSERT_TRUE(volume);
+        (*volume)->count_free_space();
+        Directory root;
+        ASSERT_TRUE(root.load_root(**volume));
+        const ByteVector odd = patterned(cb + 3), one{0x42};
+        Recorder rec;
+        const auto out = add_files(**volume, root, {v.pc_file("odd.bin", odd), v.pc_file("one.bin", one)}, "sel",
+                                   fixed_clock(), rec);
+        EXPECT_EQ(out.added, 2) << ::testing::PrintToString(rec.messages);
+        ByteVector clusters(3 * cb);
+        ASSERT_TRUE((*volume)->read_clusters(2, 3, clusters));
+        ByteVector expected(3 * cb, 0);
+        std::copy(odd.begin(), odd.end(), expected.begin());
+        expected[2 * cb] = 0x42;
+        EXPECT_BYTES_EQ(expected, clusters);
+        ByteVector after(cb);
+        ASSERT_TRUE((*volume)->read_cluster(5, after));
+        EXPECT_BYTES_EQ(ByteVector(cb, 0xEE), after);  // a free cluster is left alone
+    }
+}
+
 TEST(AddFiles, TheFileTimeIsTakenWithoutTimeZone) {
     Crafted v(small_layout());
     const std::string path = v.pc_file("t.txt", {1, 2, 3});
