@@ -39,6 +39,11 @@ public:
     // Pushes written data to the medium.
     virtual Result<void> flush() { return {}; }
 
+    // Whether transfers much larger than a chunk cost this device less per
+    // byte than the chunks one by one (image files and drives do; memory
+    // does not care). Wrappers answer for what they stack on.
+    virtual bool takes_large_transfers() { return false; }
+
     // A window over another device says where its bytes lie in that one;
     // everything else (a file, memory, a wrapper that changes bytes) holds
     // its own.
@@ -102,6 +107,7 @@ public:
     Result<std::size_t> read_at(std::uint64_t offset, MutableBytes into) override;
     Result<std::size_t> write_at(std::uint64_t offset, Bytes from) override;
     Result<std::uint64_t> size() override { return size_; }
+    bool takes_large_transfers() override { return true; }
 
 private:
     std::uint64_t size_;

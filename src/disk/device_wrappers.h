@@ -35,6 +35,7 @@ public:
     Result<std::size_t> write_at(std::uint64_t offset, Bytes from) override;
     Result<std::uint64_t> size() override;
     Result<void> flush() override { return inner_.flush(); }
+    bool takes_large_transfers() override { return inner_.takes_large_transfers(); }
     Placement placement() override;
 
 private:
@@ -51,6 +52,7 @@ public:
     Result<std::size_t> write_at(std::uint64_t offset, Bytes from) override;
     Result<std::uint64_t> size() override;
     Result<void> flush() override { return inner_.flush(); }
+    bool takes_large_transfers() override { return inner_.takes_large_transfers(); }
 
 private:
     BlockDevice& inner_;
@@ -64,6 +66,7 @@ public:
     Result<std::size_t> write_at(std::uint64_t offset, Bytes from) override;
     Result<std::uint64_t> size() override { return inner_.size(); }
     Result<void> flush() override { return inner_.flush(); }
+    bool takes_large_transfers() override { return inner_.takes_large_transfers(); }
 
 private:
     BlockDevice& inner_;

@@ -53,6 +53,7 @@ public:
     Result<std::uint64_t> size() override { return top_->size(); }
     Result<void> flush() override { return top_->flush(); }
     Placement placement() override { return top_->placement(); }
+    bool takes_large_transfers() override { return top_->takes_large_transfers(); }
 
 private:
     std::unique_ptr<BlockDevice> offset_, swap_, halved_;

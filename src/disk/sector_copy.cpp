@@ -137,11 +137,28 @@ void copy_sectors(BlockDevice& source, BlockDevice& target, const CopyPlan& plan
     };
 
     // Between two image files the system copies a batch of transfers at a
-    // time: their polls first, then one copy, then their progress, so that
-    // what the observer sees and where a stop lands are those of the
-    // transfers one by one.
+    // time; between other devices that take large transfers the batch goes
+    // through one buffer, read once and written once. Their polls first,
+    // then the batch, then their progress, so that what the observer sees
+    // and where a stop lands are those of the transfers one by one. A batch
+    // that fails goes again transfer by transfer, and so does the rest.
     bool in_system = copy_between(source, 0, target, 0, 0).has_value();
-    const std::uint64_t batch_most = std::max<std::uint64_t>(IN_SYSTEM_BATCH_BYTES / ss / per_chunk, 1) * per_chunk;
+    bool batching = in_system || (source.takes_large_transfers() && target.takes_large_transfers());
+    const auto most_sectors = [&](std::uint64_t bytes) {
+        return std::max<std::uint64_t>(bytes / ss / per_chunk, 1) * per_chunk;
+    };
+    const std::uint64_t in_system_most = most_sectors(IN_SYSTEM_BATCH_BYTES);
+    const std::uint64_t buffered_most = most_sectors(BUFFERED_BATCH_BYTES);
+    std::vector<std::uint8_t> batch_buffer;
+    const auto move_batch = [&](std::uint64_t from, std::size_t bytes) {
+        if (in_system) {
+            const auto copied = copy_between(source, from, target, from, bytes);
+            return copied && complete(*copied, bytes);
+        }
+        if (batch_buffer.size() < bytes) batch_buffer.resize(bytes);
+        const MutableBytes data(batch_buffer.data(), bytes);
+        return complete(source.read_at(from, data), bytes) && complete(target.write_at(from, data), bytes);
+    };
 
     while (out.done < plan.count) {
         const std::uint64_t left = plan.count - out.done;
@@ -154,12 +171,12 @@ void copy_sectors(BlockDevice& source, BlockDevice& target, const CopyPlan& plan
         }
         const std::uint64_t from = out.done * ss;
         const std::uint64_t held = source_size && *source_size > from ? (*source_size - from) / ss : 0;
-        if (!in_system || held < step) {
+        if (!batching || held < step) {
             if (!through_buffer(step, false)) break;
             continue;
         }
 
-        const std::uint64_t room = std::min({left, held, batch_most});
+        const std::uint64_t room = std::min({left, held, in_system ? in_system_most : buffered_most});
         std::uint64_t batch = step;
         bool stop_after = false;
         if (polled_chunk) {
@@ -184,16 +201,14 @@ void copy_sectors(BlockDevice& source, BlockDevice& target, const CopyPlan& plan
             out.stopped = true;
             break;
         }
-        const std::size_t bytes = static_cast<std::size_t>(batch) * ss;
-        const auto copied = copy_between(source, from, target, from, bytes);
-        if (copied && complete(*copied, bytes)) {
+        if (move_batch(from, static_cast<std::size_t>(batch) * ss)) {
             const std::uint64_t unit = per_sector ? batch : step;
             for (std::uint64_t k = 0; k < batch / unit; ++k) count_written(unit * ss, unit, unit * ss);
         } else {
-            // A failure or a short copy: the batch again through the buffer,
+            // A failure or a short transfer: the batch again chunk by chunk,
             // which tells which side failed and retries sector by sector;
             // its polls are made.
-            in_system = false;
+            in_system = batching = false;
             bool going = true;
             for (std::uint64_t done = 0; going && done < batch;) {
                 const std::uint64_t n = std::min(step, batch - done);

@@ -19,6 +19,9 @@ namespace retrodisk {
 
 // Between two image files the system copies up to this many bytes at once.
 constexpr std::uint64_t IN_SYSTEM_BATCH_BYTES = 8u << 20;
+// Between devices that take large transfers (image files, drives) the copy
+// reads and writes up to this many bytes at once.
+constexpr std::uint64_t BUFFERED_BATCH_BYTES = 1u << 20;
 
 enum class CopyPacing {
     // Read and write: a poll before the 5th, 9th, 13th ... chunk; the last

@@ -49,6 +49,8 @@ public:
         return static_cast<std::uint64_t>(length.QuadPart);
     }
 
+    bool takes_large_transfers() override { return true; }
+
     Result<void> flush() override {
         if (!FlushFileBuffers(handle_)) {
             const DWORD code = GetLastError();

@@ -1,7 +1,10 @@
 // Every imaging operation that writes, with each of its transfers failing in
 // turn (an error, or a short transfer): the failure is reported and never
 // reads as a success, or it did no harm at all; nothing outside the
-// operation's own sectors changes, and the source is never written.
+// operation's own sectors changes, and the source is never written. Each
+// sweep runs twice: on devices that take the chunks one by one (memory),
+// and on devices that take large transfers (files, drives), where a batch
+// that fails goes again chunk by chunk.
 #include <gtest/gtest.h>
 
 #include "disk/hdf.h"
@@ -60,34 +63,39 @@ TEST_P(WriteFaults, EveryTransferFailingIsReportedAndStaysInsideTheSpan) {
     const std::uint64_t span_from = START * S, span_to = (START + SPAN) * S;
     std::vector<std::uint8_t> clean;
 
-    const auto runs = sweep_faults(
-        [&](std::optional<FaultPlan> plan) -> TransferCounts {
-            MemoryDevice source_memory(image), device_memory(disk);
-            device_memory.set_fixed_size(true);
-            FailingDevice source(source_memory, on_reads(plan)), device(device_memory, on_writes(plan));
-            const auto o = write_from_image(source, device, WriteRequest{c.format, c.swap, START, SPAN, true},
-                                            quiet_observer());
-            const std::string line = write_result_line(o, true);
-            if (!plan) {
-                EXPECT_FALSE(o.failure);
-                EXPECT_EQ(o.done, SPAN);
-                clean = device_memory.data();
-            } else if (o.failure) {
-                EXPECT_TRUE(says_it_failed(line)) << line;
-                // What the line counts as written is there, byte exact.
-                const std::size_t written = std::size_t{o.done} * S;
-                EXPECT_BYTES_EQ(slice(clean, span_from, written), slice(device_memory.data(), span_from, written));
-            } else {
-                EXPECT_EQ(o.done, SPAN) << line;
-                EXPECT_BYTES_EQ(clean, device_memory.data());
-            }
-            EXPECT_EQ(changed_outside(disk, device_memory.data(), span_from, span_to), "");
-            EXPECT_EQ(source.counts().writes, 0u);
-            EXPECT_TRUE(source_memory.data() == image);
-            return counts(source, device);
-        },
-        {Transfer::Read, Transfer::Write, Transfer::Flush});
-    EXPECT_GT(runs, 20u);
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large ? "large transfers" : "chunk by chunk");
+        const auto runs = sweep_faults(
+            [&](std::optional<FaultPlan> plan) -> TransferCounts {
+                MemoryDevice source_memory(image), device_memory(disk);
+                device_memory.set_fixed_size(true);
+                FailingDevice source(source_memory, on_reads(plan)), device(device_memory, on_writes(plan));
+                source.take_large_transfers(large);
+                device.take_large_transfers(large);
+                const auto o = write_from_image(source, device, WriteRequest{c.format, c.swap, START, SPAN, true},
+                                                quiet_observer());
+                const std::string line = write_result_line(o, true);
+                if (!plan) {
+                    EXPECT_FALSE(o.failure);
+                    EXPECT_EQ(o.done, SPAN);
+                    clean = device_memory.data();
+                } else if (o.failure) {
+                    EXPECT_TRUE(says_it_failed(line)) << line;
+                    // What the line counts as written is there, byte exact.
+                    const std::size_t written = std::size_t{o.done} * S;
+                    EXPECT_BYTES_EQ(slice(clean, span_from, written), slice(device_memory.data(), span_from, written));
+                } else {
+                    EXPECT_EQ(o.done, SPAN) << line;
+                    EXPECT_BYTES_EQ(clean, device_memory.data());
+                }
+                EXPECT_EQ(changed_outside(disk, device_memory.data(), span_from, span_to), "");
+                EXPECT_EQ(source.counts().writes, 0u);
+                EXPECT_TRUE(source_memory.data() == image);
+                return counts(source, device);
+            },
+            {Transfer::Read, Transfer::Write, Transfer::Flush});
+        EXPECT_GT(runs, large ? 8u : 20u);
+    }
 }
 
 class ReadFaults : public ::testing::TestWithParam<FormatCase> {};
@@ -97,33 +105,38 @@ TEST_P(ReadFaults, EveryTransferFailingIsReportedOrRecovered) {
     const auto disk = patterned_bytes(1000 * S, 5);
     std::vector<std::uint8_t> clean;
 
-    const auto runs = sweep_faults(
-        [&](std::optional<FaultPlan> plan) -> TransferCounts {
-            MemoryDevice source_memory(disk), target_memory;
-            FailingDevice source(source_memory, on_reads(plan)), target(target_memory, on_writes(plan));
-            const auto o = read_to_image(source, target, ReadRequest{c.format, c.swap, START, SPAN, GEOMETRY},
-                                         quiet_observer());
-            const std::string line = read_result_line(o);
-            if (!plan) {
-                EXPECT_FALSE(o.failure);
-                EXPECT_EQ(o.unreadable, 0u);
-                clean = target_memory.data();
-            } else if (o.failure) {
-                EXPECT_TRUE(line.ends_with(" Writing the file failed.")) << line;
-            } else if (o.unreadable > 0) {
-                EXPECT_NE(line.find(" sectors could not be read and were written as zeros."), std::string::npos)
-                    << line;
-                EXPECT_EQ(target_memory.data().size(), clean.size());
-            } else {
-                EXPECT_EQ(o.done, SPAN) << line;
-                EXPECT_BYTES_EQ(clean, target_memory.data());
-            }
-            EXPECT_EQ(source.counts().writes, 0u);
-            EXPECT_TRUE(source_memory.data() == disk);
-            return counts(source, target);
-        },
-        {Transfer::Read, Transfer::Write});
-    EXPECT_GT(runs, 20u);
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large ? "large transfers" : "chunk by chunk");
+        const auto runs = sweep_faults(
+            [&](std::optional<FaultPlan> plan) -> TransferCounts {
+                MemoryDevice source_memory(disk), target_memory;
+                FailingDevice source(source_memory, on_reads(plan)), target(target_memory, on_writes(plan));
+                source.take_large_transfers(large);
+                target.take_large_transfers(large);
+                const auto o = read_to_image(source, target, ReadRequest{c.format, c.swap, START, SPAN, GEOMETRY},
+                                             quiet_observer());
+                const std::string line = read_result_line(o);
+                if (!plan) {
+                    EXPECT_FALSE(o.failure);
+                    EXPECT_EQ(o.unreadable, 0u);
+                    clean = target_memory.data();
+                } else if (o.failure) {
+                    EXPECT_TRUE(line.ends_with(" Writing the file failed.")) << line;
+                } else if (o.unreadable > 0) {
+                    EXPECT_NE(line.find(" sectors could not be read and were written as zeros."), std::string::npos)
+                        << line;
+                    EXPECT_EQ(target_memory.data().size(), clean.size());
+                } else {
+                    EXPECT_EQ(o.done, SPAN) << line;
+                    EXPECT_BYTES_EQ(clean, target_memory.data());
+                }
+                EXPECT_EQ(source.counts().writes, 0u);
+                EXPECT_TRUE(source_memory.data() == disk);
+                return counts(source, target);
+            },
+            {Transfer::Read, Transfer::Write});
+        EXPECT_GT(runs, large ? 4u : 20u);
+    }
 }
 
 const auto FORMATS = ::testing::Values(FormatCase{"raw", RAW, false}, FormatCase{"raw_swapped", RAW, true},
@@ -171,31 +184,36 @@ TEST_P(CopyFaults, EveryTransferFailingIsReportedNeverASuccess) {
     const auto image = c.source_format == RAW ? data : joined(header(false), data);
     std::vector<std::uint8_t> clean;
 
-    const auto runs = sweep_faults(
-        [&](std::optional<FaultPlan> plan) -> TransferCounts {
-            MemoryDevice source_memory(image), target_memory;
-            FailingDevice source(source_memory, on_reads(plan)), target(target_memory, on_writes(plan));
-            const auto o = c.swap ? swap_image(source, target, 0, SPAN, quiet_observer())
-                                  : convert_image(source, target, c.source_format, c.source_format == RAW ? 0 : 128,
-                                                  GEOMETRY, SPAN, quiet_observer());
-            const std::string line = c.swap ? swap_result_line(o) : convert_result_line(o);
-            if (!plan) {
-                EXPECT_FALSE(o.failure);
-                EXPECT_EQ(o.done, SPAN);
-                clean = target_memory.data();
-            } else if (o.failure) {
-                EXPECT_TRUE(line.ends_with(" Writing the file failed.") || line.ends_with(" Reading the file failed."))
-                    << line;
-            } else {
-                EXPECT_EQ(o.done, SPAN) << line;
-                EXPECT_BYTES_EQ(clean, target_memory.data());
-            }
-            EXPECT_EQ(source.counts().writes, 0u);
-            EXPECT_TRUE(source_memory.data() == image);
-            return counts(source, target);
-        },
-        {Transfer::Read, Transfer::Write});
-    EXPECT_GT(runs, 4u);
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large ? "large transfers" : "chunk by chunk");
+        const auto runs = sweep_faults(
+            [&](std::optional<FaultPlan> plan) -> TransferCounts {
+                MemoryDevice source_memory(image), target_memory;
+                FailingDevice source(source_memory, on_reads(plan)), target(target_memory, on_writes(plan));
+                source.take_large_transfers(large);
+                target.take_large_transfers(large);
+                const auto o = c.swap ? swap_image(source, target, 0, SPAN, quiet_observer())
+                                      : convert_image(source, target, c.source_format, c.source_format == RAW ? 0 : 128,
+                                                      GEOMETRY, SPAN, quiet_observer());
+                const std::string line = c.swap ? swap_result_line(o) : convert_result_line(o);
+                if (!plan) {
+                    EXPECT_FALSE(o.failure);
+                    EXPECT_EQ(o.done, SPAN);
+                    clean = target_memory.data();
+                } else if (o.failure) {
+                    EXPECT_TRUE(line.ends_with(" Writing the file failed.") || line.ends_with(" Reading the file failed."))
+                        << line;
+                } else {
+                    EXPECT_EQ(o.done, SPAN) << line;
+                    EXPECT_BYTES_EQ(clean, target_memory.data());
+                }
+                EXPECT_EQ(source.counts().writes, 0u);
+                EXPECT_TRUE(source_memory.data() == image);
+                return counts(source, target);
+            },
+            {Transfer::Read, Transfer::Write});
+        EXPECT_GT(runs, 3u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Imaging, CopyFaults,

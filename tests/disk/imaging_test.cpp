@@ -101,9 +101,11 @@ TEST(Imaging, ChunksThenSingleSectorsWithPollsBeforeEveryFifthChunk) {
     }
 }
 
-TEST(Imaging, ReadBetweenFilesPollsStopsAndCountsAsThroughTheBuffer) {
-    // Between two files the system copies in batches; the polls, where a
-    // stop lands, the progress and the bytes are those of the buffered copy.
+TEST(Imaging, ReadBetweenFilesPollsStopsAndCountsAsChunkByChunk) {
+    // Between two files the copy goes in batches: inside the system for a
+    // RAW image, through one buffer for HDF (its data 128 bytes into the
+    // file's pages) and HDF 256 (halved). The polls, where a stop lands, the
+    // progress and the bytes are those of the chunks one by one in memory.
     struct Case {
         std::uint32_t start, count;
         int stop_at_poll;
@@ -112,25 +114,27 @@ TEST(Imaging, ReadBetweenFilesPollsStopsAndCountsAsThroughTheBuffer) {
     TempDir dir;
     const auto disk = patterned_bytes(2400 * S, 3);
     write_file(dir.file("disk.img"), disk);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.count) + " from " + std::to_string(c.start));
-        MemoryDevice memory_source(disk), memory_target;
-        RecordingObserver in_memory(c.stop_at_poll), in_files(c.stop_at_poll);
-        const ReadRequest request{RAW, false, c.start, c.count, {}};
-        const auto expected = read_to_image(memory_source, memory_target, request, in_memory);
-        auto source = open_device(dir.file("disk.img"), OpenMode::Read);
-        auto target = open_device(dir.file("out.img"), OpenMode::Create);
-        ASSERT_TRUE(source && target);
-        const auto o = read_to_image(**source, **target, request, in_files);
-        target->reset();
-        EXPECT_EQ(o.done, expected.done);
-        EXPECT_EQ(o.bytes, expected.bytes);
-        EXPECT_EQ(o.stopped, expected.stopped);
-        EXPECT_EQ(in_files.polls, in_memory.polls);
-        EXPECT_EQ(in_files.steps, in_memory.steps);
-        EXPECT_EQ(in_files.last_done, in_memory.last_done);
-        EXPECT_BYTES_EQ(read_file(dir.file("out.img")), memory_target.data());
-    }
+    for (const ImageFormat format : {RAW, HDF, HDF256})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.count) + " from " + std::to_string(c.start) + " as format " +
+                         std::to_string(static_cast<int>(format)));
+            MemoryDevice memory_source(disk), memory_target;
+            RecordingObserver in_memory(c.stop_at_poll), in_files(c.stop_at_poll);
+            const ReadRequest request{format, false, c.start, c.count, {}};
+            const auto expected = read_to_image(memory_source, memory_target, request, in_memory);
+            auto source = open_device(dir.file("disk.img"), OpenMode::Read);
+            auto target = open_device(dir.file("out.img"), OpenMode::Create);
+            ASSERT_TRUE(source && target);
+            const auto o = read_to_image(**source, **target, request, in_files);
+            target->reset();
+            EXPECT_EQ(o.done, expected.done);
+            EXPECT_EQ(o.bytes, expected.bytes);
+            EXPECT_EQ(o.stopped, expected.stopped);
+            EXPECT_EQ(in_files.polls, in_memory.polls);
+            EXPECT_EQ(in_files.steps, in_memory.steps);
+            EXPECT_EQ(in_files.last_done, in_memory.last_done);
+            EXPECT_BYTES_EQ(read_file(dir.file("out.img")), memory_target.data());
+        }
 }
 
 TEST(Imaging, RawReadDoesOneReadAndOneWritePerChunk) {

@@ -49,6 +49,10 @@ public:
     Result<std::size_t> write_at(std::uint64_t offset, Bytes from) override;
     Result<std::uint64_t> size() override { return inner_.size(); }
     Result<void> flush() override;
+    // Answers for an image file or a drive, so that copies batch their
+    // transfers on it, or for memory.
+    bool takes_large_transfers() override { return large_transfers_; }
+    void take_large_transfers(bool yes) { large_transfers_ = yes; }
 
     const TransferCounts& counts() const { return counts_; }
     // True once the planned fault has happened.
@@ -60,6 +64,7 @@ private:
     std::optional<FaultPlan> plan_;
     TransferCounts counts_;
     bool fired_ = false;
+    bool large_transfers_ = false;
 };
 
 // Runs `operation` once with no fault to learn how many transfers of each
