@@ -175,21 +175,22 @@ std::optional<std::size_t> Directory::free_entry() const {
 
 Result<void> Directory::write_back(FatVolume& volume, std::size_t q) {
     const VolumeGeometry& g = volume.geometry();
-    const std::size_t cluster = g.cluster_bytes();
-    const std::size_t k = q / cluster;
+    const std::size_t sector = g.bytes_per_sector;
+    if (sector == 0 || q / sector * sector + sector > held_)
+        return atari_texts::volume_write_failed(is_root() ? "root entry out of range." : "folder entry out of range.");
+    const Bytes bytes = Bytes(buffer_).subspan(q / sector * sector, sector);
     if (!is_root()) {
+        const std::size_t cluster = g.cluster_bytes();
+        const std::size_t k = q / cluster;
         if (k >= cluster_sectors_.size()) return atari_texts::volume_write_failed("folder entry out of range.");
-        if (!volume.write_sectors(cluster_sectors_[k], g.sectors_per_cluster,
-                                  Bytes(buffer_).subspan(k * cluster, cluster)))
+        const auto within = static_cast<std::uint32_t>(q % cluster / sector);
+        if (!volume.write_sectors(cluster_sectors_[k] + within, 1, bytes))
             return atari_texts::volume_write_failed("a folder cluster.");
         return {};
     }
-    const std::uint32_t first = static_cast<std::uint32_t>(k) * g.sectors_per_cluster;
-    if (first >= g.root_dir_sectors) return atari_texts::volume_write_failed("root entry out of range.");
-    const std::uint32_t n = std::min(g.sectors_per_cluster, g.root_dir_sectors - first);
-    if (!volume.write_sectors(g.root_dir_start + first, n,
-                              Bytes(buffer_).subspan(static_cast<std::size_t>(first) * g.bytes_per_sector,
-                                                     static_cast<std::size_t>(n) * g.bytes_per_sector)))
+    const auto s = static_cast<std::uint32_t>(q / sector);
+    if (s >= g.root_dir_sectors) return atari_texts::volume_write_failed("root entry out of range.");
+    if (!volume.write_sectors(g.root_dir_start + s, 1, bytes))
         return atari_texts::volume_write_failed("the root directory.");
     return {};
 }

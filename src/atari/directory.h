@@ -112,8 +112,7 @@ public:
     // A subdirectory's first two positions are never taken; when one of them
     // ends the listing (a never-used entry there), there is none.
     std::optional<std::size_t> free_entry() const;
-    // Writes back the cluster (subdirectory) or the cluster-sized span of
-    // the root (cut at the root's end) that holds position q.
+    // Writes back the logical sector that holds position q.
     Result<void> write_back(FatVolume& volume, std::size_t q);
     // Writes the whole root directory.
     Result<void> write_root(FatVolume& volume);

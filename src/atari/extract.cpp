@@ -73,6 +73,7 @@ private:
     FatVolume& volume_;
     const ExtractOptions& options_;
     ExtractListener& listener_;
+    std::vector<std::uint8_t> buffer_;  // runs of clusters that come through the program
 };
 
 void Extraction::file(const DirEntry& e, const std::filesystem::path& folder) {
@@ -86,7 +87,7 @@ void Extraction::file(const DirEntry& e, const std::filesystem::path& folder) {
     }
     std::unique_ptr<BlockDevice> out = std::move(*created);
     PcFileSink sink(*out);
-    const auto copied = copy_file_data(volume_, e, sink);
+    const auto copied = copy_file_data(volume_, e, sink, buffer_);
     const std::optional<Error> write_error = sink.write_error;
     out.reset();  // closed
     if (write_error) {
@@ -184,7 +185,8 @@ bool Extraction::folder(const DirEntry& top, const std::filesystem::path& top_fo
 
 }  // namespace
 
-Result<void> copy_file_data(FatVolume& volume, const DirEntry& entry, FileDataSink& sink) {
+Result<void> copy_file_data(FatVolume& volume, const DirEntry& entry, FileDataSink& sink,
+                            std::vector<std::uint8_t>& buffer) {
     const VolumeGeometry& g = volume.geometry();
     const std::string name = pc_name(entry.name);
     // Clusters that follow each other on the disk go in one transfer, as
@@ -192,7 +194,6 @@ Result<void> copy_file_data(FatVolume& volume, const DirEntry& entry, FileDataSi
     const std::uint64_t file_clusters = (entry.size + g.cluster_bytes() - 1) / g.cluster_bytes();
     const auto per_run = static_cast<std::uint32_t>(
         std::clamp<std::uint64_t>(file_clusters, 1, std::max<std::uint32_t>(1, RUN_BYTES / g.cluster_bytes())));
-    std::vector<std::uint8_t> run;  // made when a run comes through the program
     std::vector<bool> seen(static_cast<std::size_t>(g.last_cluster()) + 1, false);
     std::uint64_t remaining = entry.size;
     std::uint32_t c = entry.first_cluster;
@@ -210,9 +211,10 @@ Result<void> copy_file_data(FatVolume& volume, const DirEntry& entry, FileDataSi
         }
         const auto bytes = static_cast<std::size_t>(covered);
         if (!sink.take_in_system(volume.data_device(), volume.cluster_offset(c), bytes)) {
-            run.resize(std::size_t{per_run} * g.cluster_bytes());
-            if (auto read = volume.read_clusters(c, n, run); !read) return read.error();
-            if (!sink.take(Bytes(run).first(bytes))) return t::file_open_error(name, "the file could not be written");
+            const std::size_t run_bytes = std::size_t{n} * g.cluster_bytes();
+            if (buffer.size() < run_bytes) buffer.resize(run_bytes);
+            if (auto read = volume.read_clusters(c, n, buffer); !read) return read.error();
+            if (!sink.take(Bytes(buffer).first(bytes))) return t::file_open_error(name, "the file could not be written");
         }
         remaining -= covered;
         if (remaining == 0) break;

@@ -86,7 +86,9 @@ public:
 // on the disk, each handed to `sink`. Fails when the chain is shorter than
 // the size, loops, or runs into a free, reserved or out-of-range cluster,
 // when a cluster cannot be read, or when the sink cannot take a piece.
-Result<void> copy_file_data(FatVolume& volume, const DirEntry& entry, FileDataSink& sink);
+// Runs that come through the program use `buffer`, kept from file to file.
+Result<void> copy_file_data(FatVolume& volume, const DirEntry& entry, FileDataSink& sink,
+                            std::vector<std::uint8_t>& buffer);
 
 
 }  // namespace retrodisk

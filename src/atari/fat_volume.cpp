@@ -132,7 +132,7 @@ std::optional<Result<void>> FatVolume::copy_into_clusters(BlockDevice& source, s
     if (!copied) return std::nullopt;
     if (!*copied) return t::volume_write_failed(copied->error().describe());
     if (**copied != bytes) return t::volume_write_failed("the file ended early.");
-    static constexpr std::array<std::uint8_t, 4096> zeros{};
+    static constexpr std::array<std::uint8_t, 1u << 16> zeros{};
     for (std::uint64_t done = bytes; done < room;) {
         const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(room - done, zeros.size()));
         if (auto put = write_all(data, at + done, Bytes(zeros).first(piece)); !put) return put;

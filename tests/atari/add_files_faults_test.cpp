@@ -110,7 +110,8 @@ std::string judge(const DiskCase& c, const Made& made, Vec after, const std::map
                     return true;
                 }
             } sink;
-            auto copied = copy_file_data(**volume, e, sink);
+            std::vector<std::uint8_t> buffer;
+            auto copied = copy_file_data(**volume, e, sink, buffer);
             if (!copied || sink.data != wanted->second) return dotted_name(e.name) + " does not read back whole";
         }
     const auto part = after.begin() + static_cast<std::ptrdiff_t>(PART_START * 512);
