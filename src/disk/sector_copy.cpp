@@ -142,7 +142,12 @@ void copy_sectors(BlockDevice& source, BlockDevice& target, const CopyPlan& plan
     // then the batch, then their progress, so that what the observer sees
     // and where a stop lands are those of the transfers one by one. A batch
     // that fails goes again transfer by transfer, and so does the rest.
-    bool in_system = copy_between(source, 0, target, 0, 0).has_value();
+    // Where the bytes would not lie alike in the pages of the two files (an
+    // HDF header on one side only), the system's copy fills every page of
+    // the target in pieces, at up to twice the cost: the buffered batches
+    // are faster there.
+    const bool pages_line_up = source.placement().start % FILE_PAGE_BYTES == target.placement().start % FILE_PAGE_BYTES;
+    bool in_system = pages_line_up && copy_between(source, 0, target, 0, 0).has_value();
     bool batching = in_system || (source.takes_large_transfers() && target.takes_large_transfers());
     const auto most_sectors = [&](std::uint64_t bytes) {
         return std::max<std::uint64_t>(bytes / ss / per_chunk, 1) * per_chunk;

@@ -111,11 +111,6 @@ public:
 #if defined(__linux__)
         auto* from = dynamic_cast<PosixDevice*>(&source);
         if (!from || !kernel_copy_ || block_ > 1 || from->block_ > 1) return std::nullopt;
-        // Where the bytes would not lie alike in the pages of the two files
-        // (an HDF header on one side only), the system fills each page of
-        // the target in two pieces, at nearly twice the cost: large writes
-        // through the program are faster there.
-        if (source_offset % FILE_PAGE != offset % FILE_PAGE) return std::nullopt;
         std::size_t moved = 0;
         do {
             auto in = static_cast<off_t>(source_offset + moved);
@@ -197,7 +192,6 @@ private:
     std::uint32_t block_;
     bool readable_;
     bool kernel_copy_ = true;
-    static constexpr std::uint64_t FILE_PAGE = 4096;
 };
 
 // The transfer unit of an opened device: a macOS raw disk (/dev/rdiskN, a
