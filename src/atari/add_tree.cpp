@@ -10,11 +10,6 @@
 namespace retrodisk {
 namespace {
 
-std::string utf8_of(const std::filesystem::path& path) {
-    const auto u8 = path.u8string();
-    return std::string(u8.begin(), u8.end());
-}
-
 // The first cluster of the folder named `name` in `directory`, if any.
 std::optional<std::uint32_t> folder_named(const Directory& directory, const ShortName& name) {
     for (std::size_t q : directory.listed_positions()) {

@@ -7,6 +7,7 @@
 #include "atari/atari_texts.h"
 #include "atari/dos_time.h"
 #include "atari/pc_names.h"
+#include "platform/file_names.h"
 #include "platform/file_times.h"
 #include "platform/folders.h"
 
@@ -79,8 +80,7 @@ private:
 void Extraction::file(const DirEntry& e, const std::filesystem::path& folder) {
     const std::string name = pc_name(e.name);
     const std::filesystem::path target = child(folder, name);
-    const auto target_u8 = target.u8string();
-    auto created = create_pc_file(options_.create_file, std::string(target_u8.begin(), target_u8.end()));
+    auto created = create_pc_file(options_.create_file, utf8_of(target));
     if (!created) {
         failed(t::file_open_error(name, created.error().detail), true);
         return;

@@ -19,8 +19,7 @@ namespace {
 
 std::string joined(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
-    const auto u8 = (path_of(folder) / path_of(name)).u8string();
-    return std::string(u8.begin(), u8.end());
+    return utf8_of(path_of(folder) / path_of(name));
 }
 
 std::string detail_of(const Error& e) { return e.detail.empty() ? e.text : e.detail; }

@@ -18,13 +18,11 @@ std::string start_folder() {
     std::error_code ec;
     const auto here = std::filesystem::current_path(ec);
     if (ec) return {};
-    const auto u8 = here.u8string();
-    return std::string(u8.begin(), u8.end());
+    return utf8_of(here);
 }
 
 std::string folder_of(const std::string& path) {
-    const auto u8 = path_of(path).parent_path().u8string();
-    return std::string(u8.begin(), u8.end());
+    return utf8_of(path_of(path).parent_path());
 }
 
 // What the browser shows while files come in.

@@ -126,8 +126,7 @@ bool Importer::import_tape(Bytes file, const CatName& derived) {
 }
 
 std::string file_name_of(const std::string& path) {
-    const auto u8 = path_of(path).filename().u8string();
-    return std::string(u8.begin(), u8.end());
+    return utf8_of(path_of(path).filename());
 }
 
 void Importer::take(const std::string& path) {
