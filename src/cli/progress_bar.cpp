@@ -40,7 +40,9 @@ std::string progress_figures(std::uint64_t done, std::uint64_t total, std::uint6
 }
 
 ProgressBar::ProgressBar(std::ostream& err, bool draw, std::function<bool()> stop)
-    : err_(err), draw_(draw), stop_(std::move(stop)) {}
+    : err_(err), draw_(draw), stop_(std::move(stop)) {
+    if (auto* const* plain = stop_.target<bool (*)()>()) plain_stop_ = *plain;
+}
 
 void ProgressBar::started(std::string_view status) {
     status_ = terminal_status(status);
@@ -70,7 +72,7 @@ void ProgressBar::draw(std::uint64_t done, std::uint64_t total, std::uint64_t by
 }
 
 bool ProgressBar::stop_requested() {
-    if (!stopped_ && stop_ && stop_()) stopped_ = true;
+    if (!stopped_ && (plain_stop_ ? plain_stop_() : stop_ && stop_())) stopped_ = true;
     return stopped_;
 }
 

@@ -35,6 +35,9 @@ private:
     std::ostream& err_;
     bool draw_;
     std::function<bool()> stop_;
+    // The same stop when it is a plain function (Ctrl-C's flag): conversions
+    // poll it before every sector, millions of times.
+    bool (*plain_stop_)() = nullptr;
     std::string status_;
     Clock::time_point start_{};
     Clock::time_point last_draw_{};

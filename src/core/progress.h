@@ -36,20 +36,25 @@ inline Observer& quiet_observer() {
 // grows by 2. So the bar moves at most once per step, one cell per 2 percent.
 class ProgressMarks {
 public:
-    ProgressMarks(Observer& observer, std::uint64_t total) : observer_(observer), total_(total) {}
+    ProgressMarks(Observer& observer, std::uint64_t total) : observer_(observer), total_(total) { aim(); }
 
     void after_step(std::uint64_t done, std::uint64_t bytes) {
-        if (total_ != 0 && done * 100 / total_ > mark_) {
+        if (total_ != 0 && done >= next_) {  // done * 100 / total > mark, without a division per step
             observer_.step();
             mark_ += 2;
+            aim();
         }
         observer_.advanced(done, total_, bytes);
     }
 
 private:
+    // The least `done` for which done * 100 / total exceeds the mark.
+    void aim() { next_ = ((mark_ + 1) * total_ + 99) / 100; }
+
     Observer& observer_;
     std::uint64_t total_;
     std::uint64_t mark_ = 2;
+    std::uint64_t next_ = 0;
 };
 
 }  // namespace retrodisk

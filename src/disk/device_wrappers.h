@@ -7,6 +7,8 @@
 // A wrapper does not own what it wraps.
 #pragma once
 
+#include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -16,15 +18,26 @@ namespace retrodisk {
 
 // A wrapper's working buffer, kept from one transfer to the next: it grows
 // to the largest piece asked for and is not cleared.
+// A buffer kept from transfer to transfer, grown to the largest asked of it
+// (what it held is then gone). It starts on a page: the system copies into
+// and out of its cache faster there.
 class ScratchBuffer {
 public:
     MutableBytes take(std::size_t n) {
-        if (bytes_.size() < n) bytes_.resize(n);
-        return MutableBytes(bytes_).first(n);
+        if (size_ < n) {
+            bytes_.reset(new (std::align_val_t{PAGE}) std::uint8_t[n]);
+            size_ = n;
+        }
+        return MutableBytes(bytes_.get(), n);
     }
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    static constexpr std::size_t PAGE = 4096;
+    struct Release {
+        void operator()(std::uint8_t* p) const { ::operator delete[](p, std::align_val_t{PAGE}); }
+    };
+    std::unique_ptr<std::uint8_t[], Release> bytes_;
+    std::size_t size_ = 0;
 };
 
 class OffsetDevice final : public BlockDevice {

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "disk/device_wrappers.h"
 #include "disk/imaging_steps.h"
+#include "disk/page_filling_writer.h"
 
 namespace retrodisk {
 namespace {
@@ -146,7 +148,8 @@ void copy_sectors(BlockDevice& source, BlockDevice& target, const CopyPlan& plan
     // HDF header on one side only), the system's copy fills every page of
     // the target in pieces, at up to twice the cost: the buffered batches
     // are faster there.
-    const bool pages_line_up = source.placement().start % FILE_PAGE_BYTES == target.placement().start % FILE_PAGE_BYTES;
+    const bool pages_line_up =
+        source.placement().start % FILE_PAGE_BYTES == target.placement().start % FILE_PAGE_BYTES;
     bool in_system = pages_line_up && copy_between(source, 0, target, 0, 0).has_value();
     bool batching = in_system || (source.takes_large_transfers() && target.takes_large_transfers());
     const auto most_sectors = [&](std::uint64_t bytes) {
@@ -154,15 +157,33 @@ void copy_sectors(BlockDevice& source, BlockDevice& target, const CopyPlan& plan
     };
     const std::uint64_t in_system_most = most_sectors(IN_SYSTEM_BATCH_BYTES);
     const std::uint64_t buffered_most = most_sectors(BUFFERED_BATCH_BYTES);
-    std::vector<std::uint8_t> batch_buffer;
+    ScratchBuffer batch_buffer;
+    PageFillingWriter filler(target);
     const auto move_batch = [&](std::uint64_t from, std::size_t bytes) {
         if (in_system) {
             const auto copied = copy_between(source, from, target, from, bytes);
             return copied && complete(*copied, bytes);
         }
-        if (batch_buffer.size() < bytes) batch_buffer.resize(bytes);
-        const MutableBytes data(batch_buffer.data(), bytes);
-        return complete(source.read_at(from, data), bytes) && complete(target.write_at(from, data), bytes);
+        const MutableBytes buffer = batch_buffer.take(PageFillingWriter::FRONT + bytes);
+        const MutableBytes data = buffer.subspan(PageFillingWriter::FRONT, bytes);
+        if (!complete(source.read_at(from, data), bytes)) return false;
+        if (filler.needed()) return static_cast<bool>(filler.write(buffer, from, bytes));
+        return complete(target.write_at(from, data), bytes);
+    };
+    // The bytes the page-filling writer keeps back go out before any other
+    // transfer and at the end. Counted as written with their batch, they are
+    // taken back from the count when they cannot be written.
+    const auto settled = [&]() {
+        auto written = filler.settle();
+        if (written) return true;
+        const std::uint64_t whole = filler.waiting_at();
+        const std::uint64_t lost = out.done * ss > whole ? out.done * ss - whole : 0;
+        out.bytes -= std::min(out.bytes, lost * plan.counted_bytes_per_byte);
+        out.done = whole / ss;
+        out.target_refused = true;
+        if (refused_at) *refused_at = out.done;
+        out.failure = plan.target_failed(reason(written.error()));
+        return false;
     };
 
     while (out.done < plan.count) {
@@ -177,7 +198,7 @@ void copy_sectors(BlockDevice& source, BlockDevice& target, const CopyPlan& plan
         const std::uint64_t from = out.done * ss;
         const std::uint64_t held = source_size && *source_size > from ? (*source_size - from) / ss : 0;
         if (!batching || held < step) {
-            if (!through_buffer(step, false)) break;
+            if (!settled() || !through_buffer(step, false)) break;
             continue;
         }
 
@@ -214,7 +235,7 @@ void copy_sectors(BlockDevice& source, BlockDevice& target, const CopyPlan& plan
             // which tells which side failed and retries sector by sector;
             // its polls are made.
             in_system = batching = false;
-            bool going = true;
+            bool going = settled();
             for (std::uint64_t done = 0; going && done < batch;) {
                 const std::uint64_t n = std::min(step, batch - done);
                 going = through_buffer(n, true);
@@ -227,6 +248,7 @@ void copy_sectors(BlockDevice& source, BlockDevice& target, const CopyPlan& plan
             break;
         }
     }
+    if (!out.failure) settled();
 }
 
 }  // namespace retrodisk

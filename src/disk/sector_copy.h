@@ -19,8 +19,6 @@ namespace retrodisk {
 
 // Between two image files the system copies up to this many bytes at once.
 constexpr std::uint64_t IN_SYSTEM_BATCH_BYTES = 8u << 20;
-// The page of the system's file cache, for lining up copies between files.
-constexpr std::uint64_t FILE_PAGE_BYTES = 4096;
 // Between devices that take large transfers (image files, drives) the copy
 // reads and writes up to this many bytes at once.
 constexpr std::uint64_t BUFFERED_BATCH_BYTES = 1u << 20;

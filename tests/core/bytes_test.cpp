@@ -110,6 +110,26 @@ TEST(ProgressMarks, StepsOncePerTwoPercentAtMostOncePerStep) {
     }
 }
 
+TEST(ProgressMarks, StepWhereDonePercentFirstExceedsTheMark) {
+    // The bar steps after exactly the steps where done * 100 / total first
+    // exceeds the mark, for every total and stride here.
+    for (std::uint64_t total : {1ull, 7ull, 99ull, 100ull, 101ull, 257ull, 1000ull, 4097ull, 2097152ull})
+        for (std::uint64_t stride : {1ull, 3ull, 256ull}) {
+            if (total > 5000 && stride < 256) continue;
+            CountingObserver counter;
+            ProgressMarks marks(counter, total);
+            std::uint64_t mark = 2;
+            for (std::uint64_t done = 0; done < total;) {
+                done = std::min(total, done + stride);
+                const int before = counter.steps;
+                marks.after_step(done, 0);
+                const bool expected = done * 100 / total > mark;
+                if (expected) mark += 2;
+                ASSERT_EQ(counter.steps - before, expected ? 1 : 0) << total << " by " << stride << " at " << done;
+            }
+        }
+}
+
 TEST(ProgressMarks, LargeCountsDoNotOverflow) {
     CountingObserver counter;
     ProgressMarks marks(counter, 0xFFFFFFFFu);
