@@ -155,6 +155,28 @@ TEST(ImageUtilities, ConvertStopsAtTheSourcesEndOrAPoll) {
         }
 }
 
+TEST(ImageUtilities, ConvertIntoHdfFillsWholePagesOfTheFile) {
+    // The data lands 128 bytes into the HDF file: between the first write
+    // and the last, every write starts and ends on a 4096-byte page, and the
+    // bytes are those of the chunk-by-chunk copy.
+    const std::uint32_t count = 5000;  // a little over two batches of 1 MiB
+    const auto data = patterned_bytes(count * S, 6);
+    const Geometry g{125, 2, 20};
+    MemoryDevice raw_memory(data), hdf_memory;
+    LoggingDevice raw(raw_memory, true), hdf(hdf_memory, true);
+    RecordingObserver observer;
+    const auto o = convert_image(raw, hdf, RAW, 0, g, count, observer);
+    EXPECT_EQ(o.done, count);
+    EXPECT_EQ(observer.polls, static_cast<int>(count));
+    EXPECT_BYTES_EQ(joined(header_bytes(false, g), data), hdf_memory.data());
+    ASSERT_GE(hdf.write_offsets.size(), 4u);  // the header, then the data in three or more writes
+    for (std::size_t k = 2; k + 1 < hdf.writes.size(); ++k) {
+        EXPECT_EQ(hdf.write_offsets[k] % 4096, 0u) << "write " << k;
+        EXPECT_EQ((hdf.write_offsets[k] + hdf.writes[k]) % 4096, 0u) << "write " << k;
+    }
+    EXPECT_EQ((hdf.write_offsets[1] + hdf.writes[1]) % 4096, 0u);
+}
+
 TEST(ImageUtilities, SwapExchangesTheBytesOfEveryWord) {
     MemoryDevice source(std::vector<std::uint8_t>{0x12, 0x34, 0x56, 0x78}), target;
     source.data().resize(S, 0);

@@ -48,25 +48,31 @@ private:
     int stop_at_poll_;
 };
 
-// A device that passes everything to another and logs each transfer's size.
+// A device that passes everything to another and logs each transfer's size
+// (and each write's offset). `large`: it answers as a file or a drive does,
+// so that copies batch their transfers on it.
 class LoggingDevice final : public BlockDevice {
 public:
-    explicit LoggingDevice(BlockDevice& inner) : inner_(inner) {}
+    explicit LoggingDevice(BlockDevice& inner, bool large = false) : inner_(inner), large_(large) {}
     Result<std::size_t> read_at(std::uint64_t offset, MutableBytes into) override {
         reads.push_back(into.size());
         return inner_.read_at(offset, into);
     }
     Result<std::size_t> write_at(std::uint64_t offset, Bytes from) override {
         writes.push_back(from.size());
+        write_offsets.push_back(offset);
         return inner_.write_at(offset, from);
     }
     Result<std::uint64_t> size() override { return inner_.size(); }
+    bool takes_large_transfers() override { return large_; }
 
     std::vector<std::size_t> reads;
     std::vector<std::size_t> writes;
+    std::vector<std::uint64_t> write_offsets;
 
 private:
     BlockDevice& inner_;
+    bool large_;
 };
 
 // A device far larger than memory: `head` at its start, zeros after it up
