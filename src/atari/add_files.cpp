@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <filesystem>
 
 #include "atari/atari_texts.h"
 #include "atari/pc_to_dos.h"
 #include "atari/write_texts.h"
 #include "platform/file_device.h"
-#include "platform/file_names.h"
 
 namespace retrodisk {
 namespace {
@@ -121,13 +118,12 @@ struct FileRun {
         if (!short_name) return refuse(atari_texts::must_have_dot(), Step::NextFile);
         observer.handling(name_text(*short_name));
 
+        auto opened = open_pc_file(path);
+        if (!opened) return refuse(atari_texts::add_file_open_error(selection, path), Step::EndRun);
+        BlockDevice& in = *opened->device;
+        const std::uint64_t size = opened->size;
         std::optional<std::int64_t> when;
-        if (options.use_file_time) when = pc_file_time(path);
-        auto opened = open_device(path, OpenMode::Read);
-        const auto file_size = opened ? (*opened)->size() : Result<std::uint64_t>(opened.error());
-        if (!file_size) return refuse(atari_texts::add_file_open_error(selection, path), Step::EndRun);
-        BlockDevice& in = **opened;
-        const std::uint64_t size = *file_size;
+        if (options.use_file_time) when = opened->modified;
         if (size > LARGEST_ADDED_FILE) return refuse(atari_texts::file_too_big(selection, name), Step::NextFile);
 
         const VolumeGeometry& g = volume.geometry();
@@ -215,14 +211,6 @@ std::string selection_caption(const std::vector<std::string>& pc_paths) {
     if (pc_paths.size() == 1) return pc_paths.front();
     const std::size_t slash = pc_paths.front().find_last_of("/\\");
     return slash == std::string::npos ? "." : pc_paths.front().substr(0, slash);
-}
-
-std::optional<std::int64_t> pc_file_time(const std::string& path) {
-    std::error_code error;
-    const auto written = std::filesystem::last_write_time(path_of(path), error);
-    if (error) return std::nullopt;
-    const auto system = std::chrono::file_clock::to_sys(written);
-    return std::chrono::floor<std::chrono::seconds>(system).time_since_epoch().count();
 }
 
 AddFilesOutcome add_files(FatVolume& volume, Directory& directory, const std::vector<std::string>& pc_paths,

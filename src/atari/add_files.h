@@ -75,7 +75,4 @@ std::uint32_t new_folder_clusters(const VolumeGeometry& g);
 // path, or the folder of several ("." for names without a folder).
 std::string selection_caption(const std::vector<std::string>& pc_paths);
 
-// The last-write time of a PC file in seconds since 1970 (UTC), if known.
-std::optional<std::int64_t> pc_file_time(const std::string& path);
-
 }  // namespace retrodisk

@@ -7,8 +7,10 @@
 // any request.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "disk/block_device.h"
@@ -31,6 +33,17 @@ Result<std::unique_ptr<BlockDevice>> open_device(const std::string& path, OpenMo
 // left empty, they use open_device(path, OpenMode::Create).
 using PcFileCreator = std::function<Result<std::unique_ptr<BlockDevice>>(const std::string& utf8_path)>;
 Result<std::unique_ptr<BlockDevice>> create_pc_file(const PcFileCreator& creator, const std::string& utf8_path);
+
+// A PC file opened for reading, with what one look at it told: its size and
+// its last-write time in seconds since 1970 (UTC), when the system gave one.
+struct OpenedPcFile {
+    std::unique_ptr<BlockDevice> device;
+    std::uint64_t size = 0;
+    std::optional<std::int64_t> modified;
+};
+// A folder is refused as open_device refuses it; failure carries the
+// system's reason in Error::detail.
+Result<OpenedPcFile> open_pc_file(const std::string& utf8_path);
 
 // True for the system's names of physical drives: "\\.\PhysicalDriveN",
 // "/dev/...", as opposed to image files.

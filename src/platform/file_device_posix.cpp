@@ -212,6 +212,22 @@ std::uint32_t transfer_unit(int fd, const struct stat& st) {
 
 }  // namespace
 
+Result<OpenedPcFile> open_pc_file(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return system_error(path, errno);
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        return system_error(path, err);
+    }
+    OpenedPcFile opened;
+    opened.device = std::make_unique<PosixDevice>(fd, path, transfer_unit(fd, st), true);
+    opened.size = static_cast<std::uint64_t>(st.st_size);
+    opened.modified = static_cast<std::int64_t>(st.st_mtime);
+    return opened;
+}
+
 bool is_drive_path(const std::string& path) { return path.rfind("/dev/", 0) == 0; }
 
 Result<std::unique_ptr<BlockDevice>> open_device(const std::string& path, OpenMode mode) {

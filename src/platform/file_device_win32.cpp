@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/file_device.h"
+#include "platform/file_names.h"
+#include "platform/file_times.h"
 #include "platform/text_win32.h"
 
 namespace retrodisk {
@@ -161,6 +163,18 @@ Result<std::unique_ptr<BlockDevice>> open_device(const std::string& path, OpenMo
     }
     if (h == INVALID_HANDLE_VALUE) return system_error(path, GetLastError());
     return std::unique_ptr<BlockDevice>(std::make_unique<Win32Device>(h, path, drive));
+}
+
+Result<OpenedPcFile> open_pc_file(const std::string& path) {
+    auto device = open_device(path, OpenMode::Read);
+    if (!device) return device.error();
+    auto size = (*device)->size();
+    if (!size) return size.error();
+    OpenedPcFile opened;
+    opened.device = std::move(*device);
+    opened.size = *size;
+    opened.modified = last_write_seconds(path_of(path));
+    return opened;
 }
 
 }  // namespace retrodisk
