@@ -90,5 +90,4 @@ public:
 Result<void> copy_file_data(FatVolume& volume, const DirEntry& entry, FileDataSink& sink,
                             std::vector<std::uint8_t>& buffer);
 
-
 }  // namespace retrodisk

@@ -18,6 +18,9 @@
 namespace retrodisk {
 
 constexpr std::size_t PHYSICAL_SECTOR = 512;
+// The page of the system's file cache: transfers that start and end on one
+// cost it least.
+constexpr std::uint64_t FILE_PAGE_BYTES = 4096;
 
 class BlockDevice;
 

@@ -16,25 +16,24 @@
 
 namespace retrodisk {
 
-// A wrapper's working buffer, kept from one transfer to the next: it grows
-// to the largest piece asked for and is not cleared.
-// A buffer kept from transfer to transfer, grown to the largest asked of it
-// (what it held is then gone). It starts on a page: the system copies into
-// and out of its cache faster there.
+// A working buffer kept from one transfer to the next: it grows to the
+// largest piece asked for (what it held is then gone) and is not cleared.
+// It starts on a page: the system copies into and out of its cache faster
+// there.
 class ScratchBuffer {
 public:
     MutableBytes take(std::size_t n) {
         if (size_ < n) {
-            bytes_.reset(new (std::align_val_t{PAGE}) std::uint8_t[n]);
+            bytes_.reset(new (PAGE) std::uint8_t[n]);
             size_ = n;
         }
         return MutableBytes(bytes_.get(), n);
     }
 
 private:
-    static constexpr std::size_t PAGE = 4096;
+    static constexpr std::align_val_t PAGE{FILE_PAGE_BYTES};
     struct Release {
-        void operator()(std::uint8_t* p) const { ::operator delete[](p, std::align_val_t{PAGE}); }
+        void operator()(std::uint8_t* p) const { ::operator delete[](p, PAGE); }
     };
     std::unique_ptr<std::uint8_t[], Release> bytes_;
     std::size_t size_ = 0;

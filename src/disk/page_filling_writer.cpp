@@ -24,22 +24,22 @@ Result<void> PageFillingWriter::write(MutableBytes buffer, std::uint64_t offset,
     const auto past_page = static_cast<std::size_t>((phase_ + offset + bytes) % FILE_PAGE_BYTES);
     const std::size_t kept = past_page < total ? past_page : 0;
     const std::uint8_t* first = buffer.data() + FRONT - front;
-    if (total > kept) {
-        const Bytes data(first, total - kept);
-        const std::uint64_t at = offset - front;
-        if (const auto put = target_.write_at(at, data); !complete(put, data.size()))
-            return Error{"Write failed.", "Error", MessageIcon::Error, shortfall(put, data.size(), at, "written")};
-    }
+    if (total > kept)
+        if (auto written = write_whole(offset - front, Bytes(first, total - kept)); !written) return written;
     waiting_.assign(first + (total - kept), first + total);
     waiting_at_ = offset + bytes - kept;
     return {};
 }
 
+Result<void> PageFillingWriter::write_whole(std::uint64_t at, Bytes data) {
+    if (const auto put = target_.write_at(at, data); !complete(put, data.size()))
+        return Error{"Write failed.", "Error", MessageIcon::Error, shortfall(put, data.size(), at, "written")};
+    return {};
+}
+
 Result<void> PageFillingWriter::settle() {
     if (waiting_.empty()) return {};
-    if (const auto put = target_.write_at(waiting_at_, waiting_); !complete(put, waiting_.size()))
-        return Error{"Write failed.", "Error", MessageIcon::Error,
-                     shortfall(put, waiting_.size(), waiting_at_, "written")};
+    if (auto written = write_whole(waiting_at_, waiting_); !written) return written;
     waiting_at_ += waiting_.size();
     waiting_.clear();
     return {};

@@ -18,9 +18,6 @@
 
 namespace retrodisk {
 
-// The page of the system's file cache.
-constexpr std::uint64_t FILE_PAGE_BYTES = 4096;
-
 class PageFillingWriter {
 public:
     // The room a caller leaves in its buffer in front of each batch, for
@@ -42,6 +39,9 @@ public:
     std::uint64_t waiting_at() const { return waiting_at_; }
 
 private:
+    // Writes all of `data` at `at`, or says what the target took.
+    Result<void> write_whole(std::uint64_t at, Bytes data);
+
     BlockDevice& target_;
     bool needed_;
     std::uint64_t phase_;  // where the target's byte 0 falls in a page of the file

@@ -210,19 +210,28 @@ std::uint32_t transfer_unit(int fd, const struct stat& st) {
     return 1;
 }
 
-}  // namespace
-
-Result<OpenedPcFile> open_pc_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Opens `path` with `flags`, refusing a folder; `st` gets what the system
+// says of the opened file.
+Result<std::unique_ptr<PosixDevice>> open_posix(const std::string& path, int flags, struct stat& st) {
+    const int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) return system_error(path, errno);
-    struct stat st{};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
         ::close(fd);
         return system_error(path, err);
     }
+    const bool readable = (flags & O_ACCMODE) != O_WRONLY;
+    return std::make_unique<PosixDevice>(fd, path, transfer_unit(fd, st), readable);
+}
+
+}  // namespace
+
+Result<OpenedPcFile> open_pc_file(const std::string& path) {
+    struct stat st{};
+    auto device = open_posix(path, O_RDONLY | O_CLOEXEC, st);
+    if (!device) return device.error();
     OpenedPcFile opened;
-    opened.device = std::make_unique<PosixDevice>(fd, path, transfer_unit(fd, st), true);
+    opened.device = std::move(*device);
     opened.size = static_cast<std::uint64_t>(st.st_size);
     opened.modified = static_cast<std::int64_t>(st.st_mtime);
     return opened;
@@ -239,15 +248,10 @@ Result<std::unique_ptr<BlockDevice>> open_device(const std::string& path, OpenMo
         case OpenMode::ReadWrite: flags |= O_RDWR; break;
         case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     }
-    const int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) return system_error(path, errno);
     struct stat st{};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return system_error(path, EISDIR);
-    }
-    const bool readable = (flags & O_ACCMODE) != O_WRONLY;
-    return std::unique_ptr<BlockDevice>(std::make_unique<PosixDevice>(fd, path, transfer_unit(fd, st), readable));
+    auto device = open_posix(path, flags, st);
+    if (!device) return device.error();
+    return std::unique_ptr<BlockDevice>(std::move(*device));
 }
 
 }  // namespace retrodisk
