@@ -37,6 +37,9 @@ public:
     virtual ~AddObserver() = default;
     virtual void handling(const std::string& /*text*/) {}
     virtual void message(const Error& /*error*/) {}
+    // The poll between files (and between runs of a large file): true ends
+    // the run there, with everything written so far kept whole.
+    virtual bool stop_requested() { return false; }
 };
 
 struct AddFilesOptions {
@@ -51,6 +54,7 @@ struct AddFilesOutcome {
     int added = 0;
     std::vector<Error> messages;        // in the order shown
     bool ended_early = false;           // a message that ends the run
+    bool stopped = false;               // the poll asked to stop
     std::optional<Error> fats_failed;   // the FAT copies could not be written
 };
 

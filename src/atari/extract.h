@@ -39,6 +39,9 @@ public:
     // entry as the walk reaches it.
     virtual void folder_listing_cleared() {}
     virtual void folder_line(const std::string& /*line*/) {}
+    // The poll between files (and between runs of a large file): true ends
+    // the extraction there.
+    virtual bool stop_requested() { return false; }
 };
 
 struct ExtractOptions {
@@ -56,6 +59,8 @@ struct ExtractSummary {
     // A folder cluster that could not be read ended the whole extraction.
     bool ended_early = false;
     std::string ended_because;
+    // The poll asked to stop.
+    bool stopped = false;
 };
 
 // Extracts the entries at `positions` of `current`, in that order, into
