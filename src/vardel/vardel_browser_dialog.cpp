@@ -32,6 +32,7 @@ public:
         device_ = std::move(*opened);
         logical_ = std::make_unique<LogicalSectors>(*device_, logical_layout(state_));
         volume_ = std::make_unique<VardelVolume>(logical_->sectors(), sectors_per_cylinder(state_));
+        volume_->set_geometry_hint(texts::GUESS_GEO_HINT);
         if (auto loaded = volume_->load_table(); !loaded) return give_up(ui, loaded.error());
         session_ = std::make_unique<VardelBrowserSession>(state_, memory_, *volume_);
 
@@ -104,20 +105,25 @@ private:
         ui.list_add(IDC_VB_SELECTION, ui.list_text(IDC_VB_CAT, line).substr(0, SELECTION_CHARS));
     }
 
+    // Each refusal in a message box, as it comes.
+    class EraseMessages final : public VardelVolume::EraseObserver {
+    public:
+        explicit EraseMessages(ui::DialogUi& ui) : ui_(ui) {}
+        void refused(const Error& error) override { show_error(ui_, error); }
+
+    private:
+        ui::DialogUi& ui_;
+    };
+
     void erase(ui::DialogUi& ui) {
-        unsigned erased = 0;
-        for (const VardelPick& p : session_->selection) {
-            auto done = volume_->erase_file(p.vardel, p.entry, session_->current_cat);
-            if (!done) {
-                show_error(ui, done.error());
-                continue;
-            }
-            if (*done) ++erased;
-        }
-        session_->status(ui, texts::files_erased(erased));
+        std::vector<VardelVolume::ErasePick> picks;
+        for (const VardelPick& p : session_->selection) picks.push_back({p.vardel, p.entry});
+        EraseMessages messages(ui);
+        const auto report = volume_->erase_files(picks, messages, session_->current_cat);
         session_->selection.clear();
         session_->new_selection = true;
         session_->list_current_cat(ui);
+        session_->status(ui, texts::files_erased(report.erased));
     }
 
     void guess(ui::DialogUi& ui) {
@@ -168,6 +174,9 @@ void VardelBrowserSession::list_current_cat(ui::DialogUi& ui) {
     current_cat = std::move(*cat);
     for (const CatEntry& entry : current_cat.files()) ui.list_add(IDC_VB_CAT, cat_line(entry));
     ui.set_text(IDC_VB_UFINFO, used_free_line(current_cat, volume.table()));
+    // What is listed may be some other sector: say so, and where to look.
+    if (current_cat.has_header() && !volume.cat_in_place(memory.current_vardel, current_cat))
+        status(ui, texts::CAT_NOT_HERE);
 }
 
 std::unique_ptr<ui::DialogController> make_vardel_browser(DeviceState& state, DriveAccess& drives,

@@ -115,6 +115,11 @@ struct VardelTable {
     std::uint32_t unit_bytes() const { return sectors_per_unit() * sector_size; }
     // A count of units in KB: /2 or /4 in the plain kind, itself in the big one.
     std::int64_t units_kb(std::int64_t units) const { return units * unit_bytes() / 1024; }
+    // The first three entries carry the letters A, B and C, as on every
+    // Vardel disk (the recognition's own test, in the form read).
+    bool holds_vardels() const {
+        return entries[0].letter == 'A' && entries[1].letter == 'B' && entries[2].letter == 'C';
+    }
 };
 
 // Reads a table from sector 0 (`sector0` holds one sector of the form).

@@ -12,6 +12,28 @@ const char* const NAME_EXISTS = "Name already exists!";
 const char* const NOT_LAST_FILE = "Not last file!";
 const char* const FILE_TOO_LONG = "Too long file!";
 
+const char* const GUESS_GEO_HINT = "Press \"Guess geo.\" to find the geometry the disk was laid out with.";
+
+const char* const CAT_NOT_HERE = "CAT not at this geometry: try Guess geo.";
+
+Error cat_misplaced(char letter, std::string_view hint) {
+    std::string text = "Its CAT is not where this geometry places it (the CAT header found there carries another "
+                       "letter or cylinder, or it lies past the end of the disk), so nothing was written.";
+    if (!hint.empty()) text += " " + std::string(hint);
+    return Error{std::move(text), std::string("Vardel ") + letter, MessageIcon::Warning, {}};
+}
+
+std::string misplaced_cats(unsigned count) {
+    return "The CAT headers of " + std::to_string(count) + (count == 1 ? " Vardel do" : " Vardels do") +
+           " not match the table at this geometry: the Vardels are probably laid out with another one.";
+}
+
+Error no_vardel_table(std::string_view device, std::string_view holds) {
+    std::string text = "It holds no Vardel table";
+    text += holds.empty() ? " (nothing that is recognised)." : " (it holds: " + std::string(holds) + ").";
+    return Error{std::move(text), std::string(device), MessageIcon::Warning, {}};
+}
+
 const char* const NOT_GUESSED = "Not guessed.";
 std::string files_erased(unsigned count) { return std::to_string(count) + " files erased."; }
 std::string guessed(std::uint32_t n) { return std::to_string(n) + " is Sec/tr*Heads "; }

@@ -22,6 +22,16 @@ extern const char* const CAPTION_SAVE_ERROR;  // "Save error"
 extern const char* const NAME_EXISTS;         // "Name already exists!" (caption: the name)
 extern const char* const NOT_LAST_FILE;       // "Not last file!" (caption: the name)
 extern const char* const FILE_TOO_LONG;       // more units than a CAT entry can count
+// A CAT header that does not carry its Vardel's letter and first cylinder:
+// the geometry places the Vardels wrongly, so nothing is written. `hint`
+// tells the face's way to the right geometry.
+Error cat_misplaced(char letter, std::string_view hint);
+extern const char* const GUESS_GEO_HINT;      // the browser's hint: "Guess geo."
+extern const char* const CAT_NOT_HERE;        // the browser's status line for such a CAT
+// A line for a listing whose CAT headers do not match (count of Vardels).
+std::string misplaced_cats(unsigned count);
+// Sector 0 holds no Vardel table (no A, B, C in the first three entries).
+Error no_vardel_table(std::string_view device, std::string_view holds);
 
 // The browser's status line.
 extern const char* const NOT_GUESSED;         // "Not guessed."

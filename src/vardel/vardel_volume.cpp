@@ -25,9 +25,38 @@ VardelPlace VardelVolume::place(int index) const {
     return p;
 }
 
+bool VardelVolume::cat_in_place(int index, const Cat& cat) const {
+    const VardelEntry& e = table_.entries.at(static_cast<std::size_t>(index));
+    if (!cat.has_header()) return false;
+    const CatHeader h = cat.header();
+    return h.letter == e.letter && h.first_cylinder == e.first_cylinder;
+}
+
+bool VardelVolume::cat_past_end(const VardelPlace& p) {
+    if (p.cat_sectors == 0) return false;
+    auto count = sectors_.count();
+    return count && p.first_sector + p.cat_sectors > *count;
+}
+
+Error VardelVolume::misplaced(int index) const { return texts::cat_misplaced(vardel_letter(index), geometry_hint_); }
+
+std::vector<int> VardelVolume::misplaced_vardels() {
+    std::vector<int> found;
+    const std::uint32_t size = sectors_.sector_size();
+    for (int k = 0; k < VARDEL_COUNT; ++k) {
+        const VardelPlace p = place(k);
+        if (p.cat_sectors == 0) continue;
+        std::vector<std::uint8_t> header(size);
+        const bool read = sectors_.read(p.first_sector, 1, header).ok();
+        if (!read || !cat_in_place(k, Cat(std::move(header), size, table_.big_sectors))) found.push_back(k);
+    }
+    return found;
+}
+
 Result<Cat> VardelVolume::read_cat(int index) {
     const VardelPlace p = place(index);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(p.cat_sectors) * sectors_.sector_size());
+    if (cat_past_end(p)) return misplaced(index);
     if (p.cat_sectors != 0) {
         if (auto read = sectors_.read(p.first_sector, p.cat_sectors, bytes); !read)
             return texts::read_failed(read.error());
@@ -64,9 +93,11 @@ AddOutcome VardelVolume::add_file(int index, const NewVardelFile& file, Cat& cat
         cat = Cat({}, sectors_.sector_size(), table_.big_sectors);
         return refuse(AddStatus::NoPlaceInVardel, texts::save_error(texts::NO_PLACE_IN_VARDEL));
     }
+    if (cat_past_end(p)) return refuse(AddStatus::CatMisplaced, misplaced(index));
     auto read = read_cat(index);
     if (!read) return refuse(AddStatus::DeviceFailed, read.error());
     cat = std::move(*read);
+    if (!cat_in_place(index, cat)) return refuse(AddStatus::CatMisplaced, misplaced(index));
     const CatHeader header = cat.header();
     if (static_cast<std::uint32_t>(header.next_free_unit) + units > header.size_units)
         return refuse(AddStatus::NoPlaceInVardel, texts::save_error(texts::NO_PLACE_IN_VARDEL));
@@ -102,20 +133,20 @@ AddOutcome VardelVolume::add_file(int index, const NewVardelFile& file, Cat& cat
             return refuse(AddStatus::DeviceFailed, texts::write_failed(written.error()));
     }
 
-    // Then the slot, then the header. A write that fails may still have put
-    // part of its sector on the disk (a short transfer), so a failure puts
-    // back what the CAT held: the slot sector first (a header that counts
-    // units no file holds only wastes them), then the header.
+    // Then the header, which allocates the units, then the slot with the
+    // entry. A write that fails may still have put part of its sector on
+    // the disk (a short transfer), so a failure puts back what the CAT held,
+    // the slot sector before the header.
     const std::vector<std::uint8_t> before = cat.bytes();
     write_cat_entry(MutableBytes(cat.bytes()).subspan(cat.slot_offset(k), CAT_ENTRY_SIZE), entry);
     put_le16(cat.bytes(), HEADER_NEXT_FREE, static_cast<std::uint16_t>(header.next_free_unit + units));
     const std::uint32_t slot_sector = cat.slot_sector(k);
-    if (auto written = write_cat_sector(index, cat, slot_sector); !written) {
+    if (auto written = write_cat_sector(index, cat, 0); !written) {
         cat.bytes() = before;
-        restore_cat_sectors(index, cat, {slot_sector});
+        restore_cat_sectors(index, cat, {0});
         return refuse(AddStatus::DeviceFailed, written.error());
     }
-    if (auto written = write_cat_sector(index, cat, 0); !written) {
+    if (auto written = write_cat_sector(index, cat, slot_sector); !written) {
         cat.bytes() = before;
         restore_cat_sectors(index, cat, {slot_sector, 0});
         return refuse(AddStatus::DeviceFailed, written.error());
@@ -129,6 +160,8 @@ Result<bool> VardelVolume::erase_file(int index, std::uint32_t entry, Cat& cat) 
     auto read = read_cat(index);
     if (!read) return read.error();
     cat = std::move(*read);
+    if (!cat.has_header()) return false;  // no CAT, no file
+    if (!cat_in_place(index, cat)) return misplaced(index);
     if (!cat.slot_used(entry)) return false;
     const CatEntry file = cat.slot(entry);
     if (cat.slot_used(entry + 1)) return texts::named(texts::NOT_LAST_FILE, name_text(file.name));
@@ -137,9 +170,9 @@ Result<bool> VardelVolume::erase_file(int index, std::uint32_t entry, Cat& cat) 
     const CatHeader header = cat.header();
     put_le16(cat.bytes(), HEADER_NEXT_FREE, static_cast<std::uint16_t>(header.next_free_unit - file.units));
     std::fill_n(cat.bytes().begin() + static_cast<std::ptrdiff_t>(cat.slot_offset(entry)), CAT_ENTRY_SIZE, 0);
-    // The slot, then the header; a failure puts both back as they were
-    // (header first: a header that still counts the units of a slot that is
-    // gone only wastes them), so the file stays whole.
+    // The slot, then the header; a failure puts both back as they were,
+    // the header first: the slot comes back only over units still counted
+    // as allocated, so the file stays whole.
     if (auto written = write_cat_sector(index, cat, cat.slot_sector(entry)); !written) {
         cat.bytes() = before;
         restore_cat_sectors(index, cat, {cat.slot_sector(entry)});
@@ -155,7 +188,28 @@ Result<bool> VardelVolume::erase_file(int index, std::uint32_t entry, Cat& cat) 
 
 void VardelVolume::restore_cat_sectors(int index, const Cat& cat, std::initializer_list<std::uint32_t> cat_sectors) {
     // Best effort: the failure that led here is the one reported.
-    for (std::uint32_t s : cat_sectors) (void)write_cat_sector(index, cat, s);
+    for (std::uint32_t s : cat_sectors)
+        if (!write_cat_sector(index, cat, s)) return;
+}
+
+VardelVolume::EraseReport VardelVolume::erase_files(const std::vector<ErasePick>& picks, EraseObserver& observer,
+                                                    Cat& cat) {
+    EraseReport report;
+    for (const ErasePick& p : picks) {
+        if (observer.stop_requested()) {
+            report.stopped = true;
+            break;
+        }
+        ++report.taken;
+        auto done = erase_file(p.vardel, p.entry, cat);
+        if (!done) {
+            ++report.refused;
+            observer.refused(done.error());
+            continue;
+        }
+        if (*done) ++report.erased;
+    }
+    return report;
 }
 
 Result<std::vector<std::uint8_t>> VardelVolume::read_file_data(int index, const CatEntry& entry) {

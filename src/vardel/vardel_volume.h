@@ -3,15 +3,23 @@
 // table, locate a Vardel, read its CAT, add a file, erase the last file,
 // read a file's data, hand back a Vardel's span.
 //
-// Every Device transfer is checked. An add writes the data, then the slot's
-// CAT sector, then the header; an erase writes the slot's sector, then the
-// header. When a step fails, the steps after it are not taken and the CAT
-// sectors already (or partly) written get their old bytes back, so the CAT
-// header always matches its slots and never counts data that did not reach
-// the disk.
+// Before any write, the CAT header found where the table and the geometry
+// place a Vardel must carry that Vardel's letter and first cylinder: with a
+// wrong geometry the "CAT" is some other sector, and nothing is written.
+//
+// Every Device transfer is checked, and the writes go in an order that a
+// stop or a kill at any moment leaves safe: an add writes the data, then the
+// header (the units become allocated), then the slot's CAT sector (the
+// entry); an erase writes the slot's sector (the entry goes), then the
+// header (the units are given back). So no entry ever lies over units the
+// header counts as free; at worst a few units stay allocated to no file.
+// When a step fails, the steps after it are not taken and the sectors
+// already (or partly) written get their old bytes back, in the reverse
+// order, each only when the one before it was put back.
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "core/result.h"
@@ -47,7 +55,7 @@ struct NewVardelFile {
     Bytes data;
 };
 
-enum class AddStatus { Added, NoPlaceInVardel, NameExists, NoPlaceInCat, TooLong, DeviceFailed };
+enum class AddStatus { Added, NoPlaceInVardel, NameExists, NoPlaceInCat, TooLong, CatMisplaced, DeviceFailed };
 
 struct AddOutcome {
     AddStatus status = AddStatus::Added;
@@ -72,7 +80,17 @@ public:
     void set_sectors_per_cylinder(std::uint32_t n) { sectors_per_cylinder_ = n; }
 
     VardelPlace place(int index) const;
-    // The CAT of Vardel `index`: its entry's CAT sectors from its first sector.
+    // The words a refusal for a misplaced CAT adds: how this face finds the
+    // right geometry ("Guess geo.", or the command line's guess and --chs).
+    void set_geometry_hint(std::string hint) { geometry_hint_ = std::move(hint); }
+    // True when the CAT header carries the letter and first cylinder of
+    // Vardel `index`'s table entry.
+    bool cat_in_place(int index, const Cat& cat) const;
+    // The Vardels with CAT sectors whose header (read one sector each) is
+    // not in place; a header that cannot be read counts too.
+    std::vector<int> misplaced_vardels();
+    // The CAT of Vardel `index`: its entry's CAT sectors from its first
+    // sector (refused as misplaced when they lie past the end of the disk).
     Result<Cat> read_cat(int index);
 
     // Allocation units the data needs: bytes / sector size (plain) or / 1024
@@ -86,17 +104,44 @@ public:
     // one ("Not last file!" with its name as caption otherwise). Returns
     // false, with nothing changed, when that slot holds no file.
     Result<bool> erase_file(int index, std::uint32_t entry, Cat& cat);
+    // Erases the picked files in pick order, each against its CAT read
+    // afresh (see erase_file), asking `observer` to stop before each one.
+    struct ErasePick {
+        int vardel = 0;
+        std::uint32_t entry = 0;
+    };
+    class EraseObserver {
+    public:
+        virtual ~EraseObserver() = default;
+        // A file that stays: "Not last file!", a misplaced CAT, a failed transfer.
+        virtual void refused(const Error& /*error*/) {}
+        // The poll between files: true ends the run there.
+        virtual bool stop_requested() { return false; }
+    };
+    struct EraseReport {
+        unsigned erased = 0;
+        unsigned refused = 0;
+        std::size_t taken = 0;  // picks looked at before the end or the stop
+        bool stopped = false;
+    };
+    EraseReport erase_files(const std::vector<ErasePick>& picks, EraseObserver& observer, Cat& cat);
     // A file's data: its unit count x S sectors from its first unit.
     Result<std::vector<std::uint8_t>> read_file_data(int index, const CatEntry& entry);
 
 private:
     Result<void> write_cat_sector(int index, const Cat& cat, std::uint32_t cat_sector);
     // Writes CAT sectors of `cat` again, in order, after a failed write.
+    // Stops at the first sector that cannot be put back: the ones after it
+    // depend on it (see the write order above).
     void restore_cat_sectors(int index, const Cat& cat, std::initializer_list<std::uint32_t> cat_sectors);
+    Error misplaced(int index) const;
+    // A CAT past the end of the Device: the geometry places it wrongly.
+    bool cat_past_end(const VardelPlace& p);
 
     SectorView& sectors_;
     std::uint32_t sectors_per_cylinder_;
     VardelTable table_;
+    std::string geometry_hint_;
 };
 
 }  // namespace retrodisk

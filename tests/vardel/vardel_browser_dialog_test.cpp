@@ -123,6 +123,34 @@ TEST(VardelBrowser, PicksUpToThirtyTwoAndTheNewSelectionFlag) {
     EXPECT_EQ(rig.lines(IDC_VB_SELECTION), std::vector<std::string>{"file2          "});
 }
 
+TEST(VardelBrowser, ACatNotWhereTheGeometryPlacesItIsSaidAndNotWritten) {
+    // Opened with 16 heads on a disk laid out with 8: A's "CAT" is another sector.
+    BrowserRig wrong;
+    wrong.state.heads = 16;
+    wrong.open();
+    wrong.choose(IDC_VB_VARDELS, 0);
+    EXPECT_EQ(wrong.ui->text(IDC_VB_TRINFO), "CAT not at this geometry: try Guess geo.");
+    wrong.click(IDC_VB_GUESS);
+    wrong.choose(IDC_VB_VARDELS, 0);
+    EXPECT_EQ(wrong.ui->text(IDC_VB_TRINFO), "256 is Sec/tr*Heads ");
+    EXPECT_EQ(wrong.lines(IDC_VB_CAT).size(), 3u);
+
+    // A header that no longer carries its letter: "Erase sel." writes nothing.
+    BrowserRig rig;
+    rig.open();
+    rig.choose(IDC_VB_VARDELS, 0);
+    rig.choose(IDC_VB_CAT, 2);
+    MemoryDevice& disk = *rig.drives.slot(1).device;
+    disk.data()[static_cast<std::size_t>(rig.first_sector(0)) * 512 + 5] = 'X';
+    const std::vector<std::uint8_t> before = disk.data();
+    rig.click(IDC_VB_ERASE);
+    ASSERT_EQ(rig.ui->message_boxes.size(), 1u);
+    EXPECT_EQ(rig.ui->last_message().caption, "Vardel A");
+    EXPECT_NE(rig.ui->last_message().text.find("Press \"Guess geo.\""), std::string::npos);
+    EXPECT_EQ(rig.ui->text(IDC_VB_TRINFO), "0 files erased.");
+    EXPECT_TRUE(disk.data() == before) << "the disk was written to";
+}
+
 TEST(VardelBrowser, EraseOrderDecides) {
     {
         SCOPED_TRACE("last picked first");

@@ -217,5 +217,82 @@ TEST(VardelFaults, InitAtEachTransferLeavesTheOldTableOrTheWholeNewDisk) {
     }
 }
 
+// The program killed at a write: that write fails (or moves half its
+// bytes) and no write after it reaches the disk, so nothing is put back.
+class KilledAtFault final : public BlockDevice {
+public:
+    explicit KilledAtFault(FailingDevice& inner) : inner_(inner) {}
+    Result<std::size_t> read_at(std::uint64_t offset, MutableBytes into) override { return inner_.read_at(offset, into); }
+    Result<std::size_t> write_at(std::uint64_t offset, Bytes from) override {
+        if (inner_.fired()) return Error{"Killed.", "Error", MessageIcon::Error, {}};
+        return inner_.write_at(offset, from);
+    }
+    Result<std::uint64_t> size() override { return inner_.size(); }
+    Result<void> flush() override { return inner_.flush(); }
+
+private:
+    FailingDevice& inner_;
+};
+
+// What a stop or a kill may leave: units allocated to no file, never an
+// entry over units the header counts as free or over another file.
+std::string unsafe_entries(SectorView& sectors) {
+    VardelVolume volume(sectors, SPC);
+    if (!volume.load_table()) return "the table cannot be read";
+    for (int k = 0; k < 3; ++k) {
+        auto cat = volume.read_cat(k);
+        if (!cat) return "a CAT cannot be read";
+        const CatHeader h = cat->header();
+        std::uint32_t end = h.first_data_unit;
+        for (const CatEntry& f : cat->files()) {
+            if (f.first_unit < end) return name_text(f.name) + " lies over the file before it or the CAT";
+            end = f.first_unit + f.units;
+            if (end > h.next_free_unit) return name_text(f.name) + " lies over free units";
+        }
+        if (h.next_free_unit > h.size_units) return "the header counts units past the Vardel";
+    }
+    return {};
+}
+
+TEST(VardelFaults, AKillAtAnyWriteLeavesNoEntryOverFreeSpace) {
+    const Vec data = counting(3000, 5);
+    for (const Form& f : FORMS) {
+        for (const bool erase : {false, true}) {
+            SCOPED_TRACE(std::string(f.name) + (erase ? ", erase" : ", add"));
+            const auto runs = sweep_faults(
+                [&](std::optional<FaultPlan> plan) {
+                    auto rig = two_files(f);
+                    VardelVolume clean(rig->sectors(), SPC);
+                    EXPECT_TRUE(clean.load_table().ok());
+                    const CatEntry first = clean.read_cat(0)->files().front();
+                    const auto first_data = clean.read_file_data(0, first);
+
+                    FailingDevice failing(*rig->device, plan);
+                    KilledAtFault killed(failing);
+                    LogicalSectors logical(killed, rig->logical->layout());
+                    VardelVolume volume(logical.sectors(), SPC);
+                    Cat cat;
+                    EXPECT_TRUE(volume.load_table().ok());
+                    if (erase) (void)volume.erase_file(0, 1, cat);
+                    else (void)volume.add_file(0, bytes_file("third", 3000, data), cat);
+
+                    EXPECT_EQ(unsafe_entries(rig->sectors()), "");
+                    // The file the operation did not touch is whole.
+                    const auto now = clean.read_file_data(0, clean.read_cat(0)->files().front());
+                    EXPECT_TRUE(now && first_data && *now == *first_data);
+                    // A file still listed has its data.
+                    for (const CatEntry& e : clean.read_cat(0)->files())
+                        if (name_text(e.name) == name_text(vardel_name("third"))) {
+                            auto back = clean.read_file_data(0, e);
+                            EXPECT_TRUE(back && std::equal(data.begin(), data.end(), back->begin()));
+                        }
+                    return failing.counts();
+                },
+                {Transfer::Write});
+            EXPECT_GE(runs, erase ? 4u : 6u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace retrodisk

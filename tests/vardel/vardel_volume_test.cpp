@@ -275,7 +275,7 @@ private:
     std::uint64_t from_, to_;
 };
 
-TEST(VardelVolume, AFailedWriteLeavesTheHeaderAsItWas) {
+TEST(VardelVolume, AFailedWriteAddsNoFile) {
     struct Case {
         const char* name;
         std::uint64_t bad_sector;  // of the 512-byte form
@@ -295,9 +295,69 @@ TEST(VardelVolume, AFailedWriteLeavesTheHeaderAsItWas) {
         EXPECT_EQ(out.error.text, "Write to drive failed.");
         auto after = disk.volume.read_cat(0);
         ASSERT_TRUE(after.ok());
-        EXPECT_EQ(after->header().next_free_unit, 5);
+        // The header goes before the slot: when the slot sector cannot be
+        // written (nor put back), the units stay allocated to no file,
+        // rather than the header giving back units a slot may point at.
+        EXPECT_EQ(after->header().next_free_unit, c.bad_sector == 257 ? 7 : 5);
         EXPECT_TRUE(after->files().empty());
     }
+}
+
+TEST(VardelVolume, AWrongGeometryWritesNothing) {
+    // Laid out with 8 heads (256 sectors per cylinder), taken with 16 (512)
+    // and with 4 (128): the "CAT headers" there are other sectors, or past
+    // the end of the disk.
+    for (DiskForm form : ALL_FORMS) {
+        for (std::uint32_t wrong : {2 * SPC, SPC / 2}) {
+            SCOPED_TRACE(std::string(testing::form_name(form)) + ", " + std::to_string(wrong));
+            Disk disk(form, false, 5);
+            ASSERT_TRUE(disk.volume.add_file(1, testing::bytes_file("kept", 1000), disk.cat).added());
+            EXPECT_TRUE(disk.volume.misplaced_vardels().empty());
+            const std::vector<std::uint8_t> before = disk.rig.device->data();
+
+            VardelVolume volume(disk.rig.sectors(), wrong);
+            volume.set_geometry_hint("Try the guess.");
+            ASSERT_TRUE(volume.load_table().ok());
+            EXPECT_EQ(volume.misplaced_vardels(), (std::vector<int>{0, 1, 2}));
+            Cat cat;
+            for (int vardel : {0, 1, 2}) {
+                const AddOutcome out = volume.add_file(vardel, testing::bytes_file("new", 6912), cat);
+                EXPECT_EQ(out.status, AddStatus::CatMisplaced);
+                EXPECT_EQ(out.error.caption, std::string("Vardel ") + vardel_letter(vardel));
+                EXPECT_NE(out.error.text.find("nothing was written. Try the guess."), std::string::npos)
+                    << out.error.text;
+                auto erased = volume.erase_file(vardel, 0, cat);
+                EXPECT_FALSE(erased.ok() && *erased);
+            }
+            EXPECT_TRUE(disk.rig.device->data() == before) << "the disk was written to";
+        }
+    }
+}
+
+TEST(VardelVolume, EraseFilesStopsBetweenFiles) {
+    struct StopAt final : VardelVolume::EraseObserver {
+        explicit StopAt(int n) : stop_at(n) {}
+        bool stop_requested() override { return ++polls >= stop_at; }
+        void refused(const Error& e) override { refusals.push_back(e.text); }
+        int stop_at, polls = 0;
+        std::vector<std::string> refusals;
+    };
+    Disk disk(DiskForm::Raw512, false, 5);
+    for (const char* name : {"one", "two", "three"})
+        ASSERT_TRUE(disk.volume.add_file(0, testing::bytes_file(name, 1000), disk.cat).added());
+    // Last first: the third goes, the poll before the second stops the run.
+    StopAt stop(2);
+    const auto report = disk.volume.erase_files({{0, 2}, {0, 1}, {0, 0}}, stop, disk.cat);
+    EXPECT_TRUE(report.stopped);
+    EXPECT_EQ(report.erased, 1u);
+    EXPECT_EQ(report.taken, 1u);
+    EXPECT_EQ(disk.volume.read_cat(0)->files().size(), 2u);
+    // Without a stop, a refusal goes to the observer and the run goes on.
+    StopAt never(1000);
+    const auto rest = disk.volume.erase_files({{0, 0}, {0, 1}, {0, 0}}, never, disk.cat);
+    EXPECT_FALSE(rest.stopped);
+    EXPECT_EQ(rest.erased, 2u);
+    EXPECT_EQ(never.refusals, std::vector<std::string>{"Not last file!"});
 }
 
 }  // namespace
