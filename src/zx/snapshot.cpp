@@ -13,14 +13,49 @@ namespace {
 constexpr std::size_t PAGE = 16384;
 constexpr std::uint16_t PLAIN_BLOCK = 0xFFFF;
 
-// Image offset of a 48K page, or none for pages outside 48K memory.
-std::optional<std::size_t> page_offset(std::uint8_t page) {
-    switch (page) {
-        case 8: return 0x0000;
-        case 4: return 0x4000;
-        case 5: return 0x8000;
-        default: return std::nullopt;
+// The pages at 0x4000, 0x8000 and 0xC000 of the machine a version 2 or 3
+// file was taken on: 8, 4, 5 on a 48K machine; on a 128K machine bank 5
+// (page 8), bank 2 (page 5) and the bank that the last write to port 0x7FFD
+// paged in (page 3 + bank).
+using MemoryMap = std::array<std::uint8_t, 3>;
+constexpr MemoryMap MAP_48K = {8, 4, 5};
+constexpr std::size_t HARDWARE_MODE = 34;
+constexpr std::size_t PORT_7FFD = 35;
+constexpr std::size_t PORT_F4 = 36;  // Timex: the dock/EXROM paging
+constexpr std::size_t PORT_1FFD = 86;  // +3, +2A: with an additional header of 55 bytes
+
+enum class Machine { Memory48K, Memory128K, Other };
+
+// Hardware mode byte by version: versions 2 and 3 number the 128K machines
+// differently (3 and 4 in version 2, 4 to 6 in version 3).
+Machine machine_of(std::uint8_t mode, bool version2) {
+    switch (mode) {
+        case 0: case 1: case 2: return Machine::Memory48K;  // 48K, with Interface 1, SamRam
+        case 3: return version2 ? Machine::Memory128K : Machine::Memory48K;  // v2 128K, v3 48K + M.G.T.
+        case 4: return Machine::Memory128K;                                  // v2 128K + IF1, v3 128K
+        case 5: case 6: return version2 ? Machine::Other : Machine::Memory128K;
+        case 7: case 8: case 9: case 12: case 13: return Machine::Memory128K;  // +3, Pentagon, +2, +2A
+        case 11: case 14: case 15: case 128: return Machine::Memory48K;      // Didaktik, Timex
+        default: return Machine::Other;  // Scorpion's 256K and the unknown
     }
+}
+
+Result<MemoryMap> memory_map(Bytes file, std::size_t first_block) {
+    const std::uint8_t mode = u8(file, HARDWARE_MODE);
+    // A +3 or +2A in its all-RAM paging (bit 0 of port 0x1FFD) shows no bank 5 at 0x4000.
+    const bool special_paging = first_block > PORT_1FFD && (mode == 7 || mode == 8 || mode == 13) &&
+                                (u8(file, PORT_1FFD) & 0x01) != 0;
+    if (special_paging) return z80_machine_error();
+    switch (machine_of(mode, first_block == 55)) {
+        case Machine::Memory48K:
+            // A Timex with the dock or EXROM paged in shows other memory.
+            if ((mode == 15 || mode == 128) && u8(file, PORT_F4) != 0) return z80_machine_error();
+            return MAP_48K;
+        case Machine::Memory128K:
+            return MemoryMap{8, 5, static_cast<std::uint8_t>(3 + (u8(file, PORT_7FFD) & 0x07))};
+        case Machine::Other: break;
+    }
+    return z80_machine_error();
 }
 
 void put_marker(MutableBytes image, std::uint16_t frame_address) {
@@ -29,7 +64,8 @@ void put_marker(MutableBytes image, std::uint16_t frame_address) {
     put_u8(image, at - 1, 0x3A);  // ':'
 }
 
-Result<void> decode_blocks(Bytes file, std::size_t pos, MutableBytes image) {
+Result<void> decode_blocks(Bytes file, std::size_t pos, const MemoryMap& map, MutableBytes image) {
+    std::vector<std::uint8_t> page_bytes(PAGE);
     while (pos < file.size()) {
         if (file.size() - pos < 3) return z80_format_error();
         const std::uint16_t length = le16(file, pos);
@@ -37,16 +73,19 @@ Result<void> decode_blocks(Bytes file, std::size_t pos, MutableBytes image) {
         const std::size_t data = pos + 3;
         const std::size_t stored = length == PLAIN_BLOCK ? PAGE : length;
         const std::size_t end = data + stored;
-        if (auto offset = page_offset(page)) {
+        if (std::find(map.begin(), map.end(), page) != map.end()) {
             if (end > file.size()) return z80_format_error();
-            MutableBytes out = image.subspan(*offset, PAGE);
             Bytes in = file.subspan(data, stored);
             if (length == PLAIN_BLOCK) {
-                std::copy(in.begin(), in.end(), out.begin());
+                std::copy(in.begin(), in.end(), page_bytes.begin());
             } else {
-                const RleDecoded r = rle_decode(in, out);
+                std::fill(page_bytes.begin(), page_bytes.end(), 0);
+                const RleDecoded r = rle_decode(in, page_bytes);
                 if (!r.reached_goal || r.consumed != stored) return z80_format_error();
             }
+            // A 128K machine may show one bank twice (bank 5 or 2 paged at 0xC000).
+            for (std::size_t slot = 0; slot < map.size(); ++slot)
+                if (map[slot] == page) std::copy(page_bytes.begin(), page_bytes.end(), image.begin() + slot * PAGE);
         }
         pos = end;
     }
@@ -54,6 +93,14 @@ Result<void> decode_blocks(Bytes file, std::size_t pos, MutableBytes image) {
 }
 
 }  // namespace
+
+std::size_t z80_size_limit(Bytes first_bytes) {
+    if (first_bytes.size() <= HARDWARE_MODE || le16(first_bytes, 6) != 0) return Z80_MAX_SIZE;
+    const std::uint8_t extra = u8(first_bytes, 30);
+    if (extra != 23 && extra != 54 && extra != 55) return Z80_MAX_SIZE;
+    return machine_of(u8(first_bytes, HARDWARE_MODE), extra == 23) == Machine::Memory128K ? Z80_128K_MAX_SIZE
+                                                                                           : Z80_MAX_SIZE;
+}
 
 bool frame_inside_image(std::uint16_t frame_address) {
     return frame_address >= MEMORY_BASE && frame_address + FRAME_SIZE <= MEMORY_BASE + MEMORY_48K;
@@ -78,11 +125,14 @@ Result<StoredSnapshot> decode_z80(Bytes file) {
         switch (u8(file, 30)) {
             case 23: first_block = 55; break;
             case 54: first_block = 86; break;
+            case 55: first_block = 87; break;  // version 3 with the port 0x1FFD byte (86)
             default: return unknown_z80_error();
         }
         if (file.size() < first_block) return z80_format_error();
         pc = le16(file, 32);
-        if (auto done = decode_blocks(file, first_block, image); !done) return done.error();
+        auto map = memory_map(file, first_block);
+        if (!map) return map.error();
+        if (auto done = decode_blocks(file, first_block, *map, image); !done) return done.error();
     }
 
     const std::uint16_t sp = le16(file, 8);

@@ -20,14 +20,21 @@
 //   8 SP   10 I   11 R   12 flags (bit 5: version 1 memory compressed)
 //   13 DE  15 BC' 17 DE' 19 HL' 21 A'  22 F'  23 IY  25 IX
 //   27 IFF1  28 IFF2  29 interrupt mode
-//   30 versions 2, 3: additional header length (23 or 54), 32 PC
+//   30 versions 2, 3: additional header length (23, or 54 or 55), 32 PC
 //
 // Version 1 memory follows the 30-byte header. Versions 2 and 3 follow the
 // additional header (at 32 + its length) with memory blocks:
 //
 //   0 length of the data (0xFFFF: 16384 bytes stored plain)
-//   2 page (8 = 0x4000, 4 = 0x8000, 5 = 0xC000; others are not 48K memory)
+//   2 page: 3 + the RAM bank on a 128K machine (bank 5 = page 8 at 0x4000,
+//     bank 2 = page 5 at 0x8000, the bank paged by port 0x7FFD at 0xC000);
+//     on a 48K machine 8 = 0x4000, 4 = 0x8000, 5 = 0xC000
 //   3 data
+//
+// The additional header tells the machine: 34 hardware mode (its numbers
+// differ between versions 2 and 3), 35 the last write to port 0x7FFD (128K:
+// the bank at 0xC000 in bits 0-2), 36 the last write to port 0xF4 (Timex),
+// 86 (additional header of 55 only) the last write to port 0x1FFD (+3).
 //
 // .sna (48K, 49179 bytes):
 //
@@ -52,8 +59,11 @@ constexpr std::size_t FRAME_SIZE = 24;
 constexpr std::size_t Z80_V1_HEADER = 30;
 constexpr std::size_t SNA_SIZE = 49179;
 constexpr std::size_t SNA_HEADER = 27;
-// The largest .z80 file taken: an 86-byte header and three plain blocks.
+// The largest .z80 file taken: an 86-byte header and three plain blocks;
+// for a 128K machine sixteen (its eight RAM banks and whatever else the
+// writer kept).
 constexpr std::size_t Z80_MAX_SIZE = 86 + 3 * (3 + 16384);
+constexpr std::size_t Z80_128K_MAX_SIZE = 86 + 16 * (3 + 16384);
 
 // Register frame offsets.
 namespace frame {
@@ -68,8 +78,14 @@ struct StoredSnapshot {
 };
 
 // Decodes a .z80 file of version 1, 2 or 3 and builds the frame from its
-// header. Pages 8, 4 and 5 only: every file is read as a 48K snapshot.
+// header. The image is the 48K the machine saw at 0x4000..0xFFFF: on a 128K
+// machine banks 5, 2 and the paged one. A machine whose memory cannot be
+// told that way (Scorpion 256K, a Timex with its dock paged in, unknown
+// modes) is refused.
 Result<StoredSnapshot> decode_z80(Bytes file);
+// The size above which the .z80 file `first_bytes` begins is "Too long Z80
+// file!": larger for a 128K machine (the first 35 bytes tell it).
+std::size_t z80_size_limit(Bytes first_bytes);
 // Builds the frame from a 48K .sna file (exactly 49179 bytes).
 Result<StoredSnapshot> decode_sna(Bytes file);
 

@@ -98,6 +98,11 @@ ExportReport export_files(VardelVolume& volume, const ExportRequest& request) {
     };
 
     for (const FileRef& ref : request.files) {
+        if (request.stop_requested && request.stop_requested()) {
+            report.stopped = true;
+            break;
+        }
+        ++report.files_looked_at;
         auto cat = volume.read_cat(ref.vardel);
         if (!cat) return fail(cat.error());
         if (ref.entry >= cat->slot_count() || !cat->slot_used(ref.entry)) continue;

@@ -11,6 +11,7 @@
 // disk is full) is removed, and a tape whose blocks so far are whole stays.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ struct ExportRequest {
     bool bin = false;            // "Save bin."
     std::string folder;          // UTF-8; the files are created in it
     PcFileCreator create_file;   // how; empty: files on disk
+    // The poll before each picked file: true ends the export there; the
+    // files written so far stay, the tape with its whole blocks.
+    std::function<bool()> stop_requested;
 };
 
 struct ExportReport {
@@ -39,6 +43,8 @@ struct ExportReport {
     int others = 0;  // .z80 and .bin files
     std::vector<std::string> written;   // the PC files, in the order first written
     std::optional<Error> error;         // what ended the export early
+    std::size_t files_looked_at = 0;    // picks taken before the end or the stop
+    bool stopped = false;               // the poll asked to stop
     // "1 TAP, 2 Z80/bin file saved."
     std::string summary() const;
 };

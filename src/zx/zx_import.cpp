@@ -59,8 +59,12 @@ private:
     ImportReport& report_;
 };
 
+// Every value of the one-byte rename counter.
+constexpr int RENAME_NUMBERS = 256;
+
 bool Importer::place(Pending p, bool tape_block, const CatName& derived) {
-    bool renamed = false;
+    int numbers_tried = 0;
+    const CatName first_name = p.name;
     for (;;) {
         const int index = place_name(p.name);
         if (volume_.place(index).cat_sectors == 0)
@@ -80,8 +84,14 @@ bool Importer::place(Pending p, bool tape_block, const CatName& derived) {
             listener_.stored(index, p.name);
             return true;
         }
-        if (outcome.status == AddStatus::NameExists && tape_block && !renamed) {
-            renamed = true;
+        if (outcome.status == AddStatus::NameExists && tape_block) {
+            // The next number whose name is free: names taken by earlier
+            // imports (another run, another command) are stepped over.
+            if (numbers_tried == RENAME_NUMBERS) {
+                listener_.name_clash(first_name);
+                return refuse(no_rename_number_error(name_text(first_name), naming_.rename_prefix));
+            }
+            ++numbers_tried;
             p.name = prefixed_name(naming_.rename_prefix, ++naming_.rename_counter, derived);
             continue;
         }
@@ -151,7 +161,8 @@ void Importer::take(const std::string& path) {
     Error size_error;
     bool size_ok = true;
     switch (kind) {
-        case '0': size_ok = *size <= Z80_MAX_SIZE, size_error = z80_too_long_error(); break;
+        // A 128K snapshot may be larger: its header tells, once read.
+        case '0': size_ok = *size <= Z80_128K_MAX_SIZE, size_error = z80_too_long_error(); break;
         case 'A': size_ok = *size == SNA_SIZE, size_error = sna_size_error(); break;
         case 'R': size_ok = *size == SCREEN_SIZE, size_error = scr_size_error(); break;
         case 'N':
@@ -171,6 +182,10 @@ void Importer::take(const std::string& path) {
         return;
     }
     device->reset();
+    if (kind == '0' && bytes.size() > z80_size_limit(bytes)) {
+        refuse(z80_too_long_error());
+        return;
+    }
 
     if (kind == 'P') {
         if (import_tape(bytes, derived)) ++report_.files_taken;
@@ -216,7 +231,14 @@ ImportReport import_files(VardelVolume& volume, const std::vector<std::string>& 
                           ImportListener& listener, Cat& current_cat) {
     ImportReport report;
     Importer importer(volume, naming, listener, current_cat, report);
-    for (const auto& path : paths) importer.take(path);
+    for (const auto& path : paths) {
+        if (listener.stop_requested()) {
+            report.stopped = true;
+            break;
+        }
+        ++report.files_looked_at;
+        importer.take(path);
+    }
     return report;
 }
 

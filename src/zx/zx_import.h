@@ -10,9 +10,11 @@
 //
 // The Vardel is chosen by the entry name's first character (place_name).
 // Headerless tape blocks are named with the headerless prefix and counter,
-// and a tape block whose name is taken gets one substitute name with the
-// rename prefix and counter; the counters live as long as the caller keeps
-// them (the program's run, or one command).
+// and a tape block whose name is taken gets a substitute name with the
+// rename prefix and the next number whose name is free (re1, re2, ...; all
+// 256 numbers of the counter are tried once before the block is refused);
+// the counters live as long as the caller keeps them (the program's run, or
+// one command).
 #pragma once
 
 #include <cstdint>
@@ -45,6 +47,9 @@ public:
     virtual void name_clash(const CatName& /*name*/) {}
     // A refusal; the import goes on with the next file.
     virtual void refused(const Error& /*error*/) {}
+    // The poll before each PC file: true ends the import there, with every
+    // entry stored so far whole.
+    virtual bool stop_requested() { return false; }
 };
 
 struct ImportReport {
@@ -52,6 +57,8 @@ struct ImportReport {
     int entries = 0;       // CAT entries stored
     int refusals = 0;
     int skipped = 0;       // files of no known kind
+    int files_looked_at = 0;  // PC files taken before the end or the stop
+    bool stopped = false;     // the poll asked to stop
 };
 
 // Imports `paths` (UTF-8) in order. `current_cat` keeps the CAT read last.

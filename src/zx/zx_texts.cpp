@@ -11,6 +11,10 @@ Error warning(std::string text, std::string caption) {
 Error unknown_z80_error() { return warning("Incorrect/unknown Z80 file!", "Error"); }
 Error z80_format_error() { return warning("Incorrect Z80 file!", "File format error"); }
 Error z80_stack_in_rom_error() { return warning("Incorrect Z80 file!", "Stack in ROM..."); }
+Error z80_machine_error() {
+    return warning("Incorrect/unknown Z80 file! Its machine's memory at 0x4000 to 0xFFFF cannot be told.",
+                   "Unknown machine");
+}
 Error sna_stack_in_rom_error() { return warning("Incorrect SNA file!", "Stack in ROM..."); }
 Error sna_size_error() { return warning("Incorrect SNA file!", "File format error"); }
 Error z80_too_long_error() { return warning("Too long Z80 file!", "Error"); }
@@ -23,6 +27,11 @@ Error tape_header_length_error() { return warning("Header length does not match 
 Error tape_block_cut_error() { return warning("Faulty TAP file", "Block cut short"); }
 
 Error file_load_error() { return warning("File load error!", "Problem"); }
+Error no_rename_number_error(std::string_view name15, std::string_view prefix) {
+    return warning("Name already exists! No number is left for a new name: " + std::string(prefix) + "0 to " +
+                       std::string(prefix) + "255 are all taken.",
+                   std::string(name15));
+}
 
 Error pc_file_error(std::string_view name, std::string_view detail) {
     Error e = warning("Cannot create PC file!", std::string(name));

@@ -15,6 +15,8 @@ Error unknown_z80_error();        // "Incorrect/unknown Z80 file!", "Error"
 Error z80_format_error();         // "Incorrect Z80 file!", "File format error"
 Error z80_stack_in_rom_error();   // "Incorrect Z80 file!", "Stack in ROM..."
 Error sna_stack_in_rom_error();   // "Incorrect SNA file!", "Stack in ROM..."
+// A machine whose 48K at 0x4000..0xFFFF the file does not tell.
+Error z80_machine_error();
 Error sna_size_error();           // "Incorrect SNA file!", "File format error"
 Error z80_too_long_error();       // "Too long Z80 file!", "Error"
 Error scr_size_error();           // "Incorrect SCR file!", "File format error"
@@ -30,6 +32,9 @@ Error tape_block_cut_error();
 
 // Import.
 Error file_load_error();          // "File load error!", "Problem"
+// A tape block's name is taken, and so is the name with every number of
+// the rename prefix: caption the block's name.
+Error no_rename_number_error(std::string_view name15, std::string_view prefix);
 
 // Export.
 // The PC file `name` could not be created or written.

@@ -124,6 +124,48 @@ std::vector<std::uint8_t> sna_file(const Registers& r, std::vector<std::uint8_t>
     return h;
 }
 
+std::vector<std::uint8_t> z80_128k(const Registers& r, const std::vector<std::vector<std::uint8_t>>& banks,
+                                   std::uint8_t port_7ffd, std::uint8_t hardware_mode) {
+    auto f = z80_header(r);
+    le16(f, 6, 0);
+    f.resize(32 + 54);
+    le16(f, 30, 54);
+    le16(f, 32, r.pc);
+    f[34] = hardware_mode;
+    f[35] = port_7ffd;
+    for (std::size_t bank = 0; bank < banks.size(); ++bank) {
+        auto c = rle_encode(banks[bank]);
+        std::vector<std::uint8_t> head(3);
+        le16(head, 0, static_cast<std::uint16_t>(c.size()));
+        head[2] = static_cast<std::uint8_t>(3 + bank);
+        f.insert(f.end(), head.begin(), head.end());
+        f.insert(f.end(), c.begin(), c.end());
+    }
+    return f;
+}
+
+std::vector<std::uint8_t> sna_128k(const Registers& r, const std::vector<std::vector<std::uint8_t>>& banks,
+                                   std::uint8_t port_7ffd) {
+    const std::size_t paged = port_7ffd & 7u;
+    std::vector<std::uint8_t> memory;
+    for (std::size_t bank : {std::size_t{5}, std::size_t{2}, paged})
+        memory.insert(memory.end(), banks[bank].begin(), banks[bank].end());
+    auto f = sna_file(r, memory);
+    // The 128K form keeps the PC apart: the stack is as it was.
+    le16(f, 23, r.sp);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::size_t at = 27 + (r.sp - 2 - 0x4000) + i;
+        f[at] = memory[r.sp - 2 - 0x4000 + i];
+    }
+    f.push_back(static_cast<std::uint8_t>(r.pc));
+    f.push_back(static_cast<std::uint8_t>(r.pc >> 8));
+    f.push_back(port_7ffd);
+    f.push_back(0);  // TR-DOS not paged
+    for (std::size_t bank = 0; bank < banks.size(); ++bank)
+        if (bank != 5 && bank != 2 && bank != paged) f.insert(f.end(), banks[bank].begin(), banks[bank].end());
+    return f;
+}
+
 bool have_snapdump() {
 #ifdef RETRODISK_SNAPDUMP
     return true;

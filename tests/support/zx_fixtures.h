@@ -31,6 +31,14 @@ std::vector<std::uint8_t> rle_encode(const std::vector<std::uint8_t>& in);
 std::vector<std::uint8_t> z80_v1(const Registers& r, const std::vector<std::uint8_t>& memory, bool compressed);
 std::vector<std::uint8_t> z80_v23(int version, const Registers& r, const std::vector<std::uint8_t>& memory,
                                   const std::vector<int>& pages = {8, 4, 5});
+// A version 3 .z80 of a 128K machine (hardware mode 4) with the eight RAM
+// banks as pages 3..10, compressed, and port 0x7FFD as given.
+std::vector<std::uint8_t> z80_128k(const Registers& r, const std::vector<std::vector<std::uint8_t>>& banks,
+                                   std::uint8_t port_7ffd, std::uint8_t hardware_mode = 4);
+// A 128K .sna: banks 5, 2 and the paged one, then PC, port 0x7FFD, TR-DOS,
+// then the other banks (the paged bank must not be 5 or 2).
+std::vector<std::uint8_t> sna_128k(const Registers& r, const std::vector<std::vector<std::uint8_t>>& banks,
+                                   std::uint8_t port_7ffd);
 // A 48K .sna; the PC is pushed at SP-2 (the file's SP is r.sp - 2).
 std::vector<std::uint8_t> sna_file(const Registers& r, std::vector<std::uint8_t> memory);
 

@@ -85,6 +85,44 @@ TEST_F(SnapshotOracle, ReadsVersionOneAndTwoAsLibspectrumDoes) {
     }
 }
 
+// Eight different 128K banks, so that a bank in the wrong place shows.
+std::vector<Vec> banks_128k() {
+    std::vector<Vec> banks;
+    for (unsigned b = 0; b < 8; ++b) {
+        const Vec m = testing::sample_memory(20 + b);
+        banks.emplace_back(m.begin(), m.begin() + 0x4000);
+    }
+    return banks;
+}
+
+TEST_F(SnapshotOracle, A128KSnapshotGivesTheMemoryTheMachineSaw) {
+    // Ours, and what snapconv makes of a 128K .sna; bank 3 and bank 7 paged at 0xC000.
+    const auto banks = banks_128k();
+    Registers r;
+    for (std::uint8_t port : {std::uint8_t{0x03}, std::uint8_t{0x17}}) {
+        SCOPED_TRACE(int{port});
+        const std::string ours = dir.file("ours.z80"), sna = dir.file("in.sna"), theirs = dir.file("theirs.z80");
+        testing::write_file(ours, testing::z80_128k(r, banks, port));
+        testing::write_file(sna, testing::sna_128k(r, banks, port));
+        ASSERT_EQ(testing::run("snapconv '" + sna + "' '" + theirs + "' >/dev/null 2>&1"), 0);
+        for (const std::string& path : {ours, theirs}) {
+            SCOPED_TRACE(path);
+            const auto o = testing::snapdump(path);
+            ASSERT_EQ(o.regs.at("paged"), 1u);
+            ASSERT_EQ(o.regs.at("bank_c000"), port & 7u);
+            auto s = decode_z80(testing::read_file(path));
+            ASSERT_TRUE(s.ok()) << s.error().describe();
+            expect_same(*s, o);
+            // The version 1 file exported from it shows the same 48K to libspectrum.
+            const auto header = z80_v1_header(s->image, s->frame_address);
+            Vec out(header.begin(), header.end());
+            out.insert(out.end(), s->image.begin(), s->image.end());
+            testing::write_file(dir.file("export.z80"), out);
+            EXPECT_BYTES_EQ(s->image, testing::snapdump(dir.file("export.z80")).memory);
+        }
+    }
+}
+
 TEST_F(SnapshotOracle, ExportedHeaderReadsBackInLibspectrum) {
     const Vec memory = testing::sample_memory(13);
     Registers r;

@@ -175,7 +175,7 @@ TEST(Z80Decode, BlockEdges) {
 
 TEST(Z80Decode, UnknownAdditionalHeaderLength) {
     Registers r;
-    for (std::uint8_t length : {std::uint8_t{55}, std::uint8_t{0}, std::uint8_t{22}}) {
+    for (std::uint8_t length : {std::uint8_t{56}, std::uint8_t{0}, std::uint8_t{22}}) {
         Vec f = testing::z80_v23(3, r, Vec(49152));
         f[30] = length;
         auto s = decode_z80(f);
@@ -184,6 +184,60 @@ TEST(Z80Decode, UnknownAdditionalHeaderLength) {
         EXPECT_EQ(s.error().caption, "Error");
     }
     EXPECT_EQ(decode_z80(Vec(29)).error().caption, "File format error");
+}
+
+TEST(Z80Decode, TakesTheMemoryEachMachineShows) {
+    // Bank b of a 128K machine filled with b + 1; 48K files by page.
+    std::vector<Vec> banks;
+    for (std::uint8_t b = 0; b < 8; ++b) banks.emplace_back(0x4000, static_cast<std::uint8_t>(b + 1));
+    Registers r;
+    r.sp = 0x7F00;  // the frame lands in bank 5, away from the slots compared
+    struct Case {
+        const char* machine;
+        Vec file;
+        std::array<std::uint8_t, 3> fill;  // at 0x4000 (below the frame), 0x8000, 0xC000; 0: refused
+    } cases[] = {
+        {"128K, bank 3 paged", testing::z80_128k(r, banks, 0x03), {6, 3, 4}},
+        {"128K, bank 2 paged twice", testing::z80_128k(r, banks, 0x12), {6, 3, 3}},
+        {"+2A, bank 5 paged twice", testing::z80_128k(r, banks, 0x05, 13), {6, 3, 6}},
+        {"48K + M.G.T. of version 3 reads pages 8, 4, 5", testing::z80_128k(r, banks, 0x03, 3), {6, 2, 3}},
+        {"Scorpion 256K", testing::z80_128k(r, banks, 0x03, 10), {0, 0, 0}},
+        {"unknown mode", testing::z80_128k(r, banks, 0x03, 77), {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.machine);
+        auto s = decode_z80(c.file);
+        if (c.fill[0] == 0) {
+            ASSERT_FALSE(s.ok());
+            EXPECT_EQ(s.error().caption, "Unknown machine");
+            continue;
+        }
+        ASSERT_TRUE(s.ok()) << s.error().describe();
+        EXPECT_EQ(s->image[0x0000], c.fill[0]);
+        EXPECT_EQ(s->image[0x4000], c.fill[1]);
+        EXPECT_EQ(s->image[0xBFFF], c.fill[2]);
+    }
+    // A version 2 file numbers the 128K machine 3.
+    Vec v2 = testing::z80_128k(r, banks, 0x01, 3);
+    v2[30] = 23;
+    v2.erase(v2.begin() + 55, v2.begin() + 86);
+    auto s = decode_z80(v2);
+    ASSERT_TRUE(s.ok()) << s.error().describe();
+    EXPECT_EQ(s->image[0x4000], 3);
+    EXPECT_EQ(s->image[0x8000], 2);
+    // A version 3 header of 55 bytes (as 128K writers make them) has its
+    // blocks one byte later; a +3 in its all-RAM paging cannot be told.
+    Vec v55 = testing::z80_128k(r, banks, 0x03, 7);
+    v55[30] = 55;
+    v55.insert(v55.begin() + 86, 0x04);
+    auto plus3 = decode_z80(v55);
+    ASSERT_TRUE(plus3.ok()) << plus3.error().describe();
+    EXPECT_EQ(plus3->image[0x8000], 4);
+    v55[86] = 0x01;
+    EXPECT_EQ(decode_z80(v55).error().caption, "Unknown machine");
+    // A 128K file may be larger than any 48K one.
+    EXPECT_EQ(z80_size_limit(testing::z80_128k(r, banks, 0x03)), Z80_128K_MAX_SIZE);
+    EXPECT_EQ(z80_size_limit(testing::z80_v23(3, r, Vec(49152))), Z80_MAX_SIZE);
 }
 
 TEST(SnapshotStack, LimitsOfBothFormats) {

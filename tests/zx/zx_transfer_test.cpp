@@ -187,15 +187,40 @@ TEST(ZxImport, SecondImportRenamesTapeBlocksOnlyOnce) {
     EXPECT_EQ(second.errors[0].text, "Name already exists!");
     EXPECT_EQ(second.errors[0].caption, "game           ");
     EXPECT_EQ(second.status.back(), "game           ");
-    // A third time the substitute name is taken as well: the tape stops there.
     (void)import_files(disk.volume, {dir.file("game.tap")}, naming, third, disk.cat);
     EXPECT_EQ(third.stored_names, (std::vector<std::string>{"R:re2game        ", "H:hl3game        "}));
+    // Counters that start again (a new run, another command) step over the
+    // names taken: the next free number is used.
     naming.rename_counter = 1;
     Recorder fourth;
     (void)import_files(disk.volume, {dir.file("game.tap")}, naming, fourth, disk.cat);
-    EXPECT_TRUE(fourth.stored_names.empty());
-    ASSERT_EQ(fourth.errors.size(), 1u);
-    EXPECT_EQ(fourth.errors[0].caption, "re2game        ");
+    EXPECT_EQ(fourth.stored_names, (std::vector<std::string>{"R:re3game        ", "H:hl4game        "}));
+    EXPECT_TRUE(fourth.errors.empty()) << fourth.describe();
+}
+
+TEST(ZxImport, ARenameSaysWhenNoNumberIsLeft) {
+    // Vardel R with room for 256 names: every rename number taken.
+    testing::VardelRig rig(DiskForm::Raw512, 37 * SPC);
+    ASSERT_TRUE(write_empty_vardels(rig.sectors(), testing::simple_table(512, false, SPC, 36, 1, 1, 20), SPC).ok());
+    VardelVolume volume(rig.sectors(), SPC);
+    ASSERT_TRUE(volume.load_table().ok());
+    Cat cat;
+    ASSERT_TRUE(volume.add_file(*vardel_index('M'), testing::bytes_file("Manic", 0), cat).added());
+    const CatName derived = derived_name("game.tap");
+    for (int n = 0; n < 256; ++n) {
+        NewVardelFile f = testing::bytes_file("", 0);
+        f.name = prefixed_name("re", static_cast<std::uint8_t>(n), derived);
+        ASSERT_TRUE(volume.add_file(*vardel_index('R'), f, cat).added()) << n;
+    }
+    testing::TempDir dir;
+    testing::write_file(dir.file("game.tap"), game_tap());
+    ImportNaming naming;
+    Recorder rec;
+    (void)import_files(volume, {dir.file("game.tap")}, naming, rec, cat);
+    EXPECT_TRUE(rec.stored_names.empty());
+    ASSERT_EQ(rec.errors.size(), 1u);
+    EXPECT_EQ(rec.errors[0].text, "Name already exists! No number is left for a new name: re0 to re255 are all taken.");
+    EXPECT_EQ(rec.errors[0].caption, "Manic          ");
 }
 
 TEST(ZxImport, TapeFaultsStopAfterTheBlocksBefore) {

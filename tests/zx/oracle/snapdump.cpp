@@ -1,6 +1,7 @@
 // A test oracle: reads a snapshot with libspectrum and prints its registers
-// one per line ("pc 32768"), and writes its 48K memory (0x4000..0xFFFF) to
-// the second argument.
+// one per line ("pc 32768"), and writes the 48K memory the machine sees
+// (0x4000..0xFFFF: RAM banks 5, 2 and, on a 128K machine, the bank paged in
+// by port 0x7FFD, else 0) to the second argument.
 //   snapdump SNAPSHOT MEMORY_OUT
 #include <libspectrum.h>
 
@@ -33,9 +34,14 @@ int main(int argc, char** argv) {
     std::printf("iff1 %u\niff2 %u\nim %u\nmachine %d\n", libspectrum_snap_iff1(snap), libspectrum_snap_iff2(snap),
                 libspectrum_snap_im(snap), static_cast<int>(libspectrum_snap_machine(snap)));
 
+    const bool paged = (libspectrum_machine_capabilities(libspectrum_snap_machine(snap)) &
+                        LIBSPECTRUM_MACHINE_CAPABILITY_128_MEMORY) != 0;
+    const int at_c000 = paged ? (libspectrum_snap_out_128_memoryport(snap) & 0x07) : 0;
+    std::printf("paged %d\nbank_c000 %d\n", paged ? 1 : 0, at_c000);
+
     std::FILE* out = std::fopen(argv[2], "wb");
     if (!out) return 1;
-    const int pages[3] = {5, 2, 0};  // 0x4000, 0x8000, 0xC000
+    const int pages[3] = {5, 2, at_c000};  // 0x4000, 0x8000, 0xC000
     for (int page : pages) {
         libspectrum_byte* p = libspectrum_snap_pages(snap, page);
         std::vector<libspectrum_byte> zero(0x4000);
