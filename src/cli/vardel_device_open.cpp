@@ -21,6 +21,10 @@ Error open_refused(const DeviceArgument& device, const Error& error) {
 
 }  // namespace
 
+std::string geometry_hint(const std::string& argument) {
+    return "Find the geometry with 'retrodisk vardel guess " + argument + "' and give it with --chs C,H,S.";
+}
+
 std::optional<OpenedVardelDevice> open_vardel_device(CommandContext& ctx, const std::string& argument, bool write,
                                                      int& status, bool load_table) {
     std::optional<ImageFormat> format;
@@ -46,6 +50,7 @@ std::optional<OpenedVardelDevice> open_vardel_device(CommandContext& ctx, const 
     opened.device = std::move(*handle);
     DeviceState& s = opened.state;
     s.device_path = device->path;
+    std::string holds;  // what the recognition found, for a disk without Vardels
 
     if (device->drive) {
         s.device_number = device->info ? device->info->number : 0;
@@ -59,6 +64,7 @@ std::optional<OpenedVardelDevice> open_vardel_device(CommandContext& ctx, const 
         std::vector<std::uint8_t> sector0(PHYSICAL_SECTOR, 0);
         if (!opened.device->read_at(0, sector0)) std::fill(sector0.begin(), sector0.end(), 0);
         const Recognition r = recognise_drive(sector0);
+        holds = r.text;
         s.content_kind = r.content_kind;
         s.image_format = format.value_or(r.select_format.value_or(RAW));
         const Geometry g = r.geometry.value_or(default_geometry(sectors));
@@ -76,6 +82,7 @@ std::optional<OpenedVardelDevice> open_vardel_device(CommandContext& ctx, const 
         auto probe = probe_image(*opened.device, chosen);
         if (!probe) return fail(probe.error());
         s.data_offset = probe->data_offset;
+        holds = probe->recognition.text;
         s.content_kind = probe->recognition.content_kind;
         s.image_format = format.value_or(probe->recognition.select_format.value_or(chosen));
         s.sector_count = probe->sector_count;
@@ -86,8 +93,11 @@ std::optional<OpenedVardelDevice> open_vardel_device(CommandContext& ctx, const 
 
     opened.logical = std::make_unique<LogicalSectors>(*opened.device, logical_layout(s));
     opened.volume = std::make_unique<VardelVolume>(opened.logical->sectors(), sectors_per_cylinder(s));
+    opened.volume->set_geometry_hint(geometry_hint(argument));
     if (load_table) {
         if (auto loaded = opened.volume->load_table(); !loaded) return fail(loaded.error());
+        if (!opened.volume->table().holds_vardels())
+            return fail(vardel_texts::no_vardel_table(device->drive ? device->label() : device->path, holds));
     }
     return opened;
 }

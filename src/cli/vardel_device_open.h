@@ -33,11 +33,16 @@ struct OpenedVardelDevice {
     SectorView& sectors() { return logical->sectors(); }
 };
 
-// Resolves, opens (reading and writing when `write`) and reads the table.
+// Resolves, opens (reading and writing when `write`) and reads the table;
+// a disk whose table carries no Vardels is refused, saying what it holds.
 // On failure it has written the usage error or the message, and returns
 // nothing with `status` set.
 std::optional<OpenedVardelDevice> open_vardel_device(CommandContext& ctx, const std::string& argument, bool write,
                                                      int& status, bool load_table = true);
+
+// Where to find the geometry when the CAT headers are not where it places
+// them: the guess command on DEVICE, then --chs.
+std::string geometry_hint(const std::string& argument);
 
 // LETTER as a Vardel index (A-Z, a-z, 0-9), or a usage error.
 std::optional<int> vardel_letter_argument(const CommandContext& ctx, const std::string& text);

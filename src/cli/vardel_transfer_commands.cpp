@@ -28,6 +28,7 @@ int get_command(CommandContext& ctx) {
 
     zx::ExportRequest request;
     request.bin = ctx.args.has("--bin");
+    request.stop_requested = [&ctx] { return ctx.env.stop_requested && ctx.env.stop_requested(); };
     if (const std::string* folder = ctx.args.value("-C")) request.folder = *folder;
     for (const NamedFile& n : *named) {
         auto cat = disk->volume->read_cat(n.vardel);
@@ -42,6 +43,11 @@ int get_command(CommandContext& ctx) {
     for (const std::string& file : report.written) ctx.err << "wrote " << file << "\n";
     if (report.error) return ctx.fail(*report.error);
     ctx.out << report.summary() << "\n";
+    if (report.stopped) {
+        ctx.err << "Stopped after " << report.files_looked_at << " of " << request.files.size()
+                << " files; what was written is whole.\n";
+        return EXIT_STOPPED;
+    }
     return EXIT_DONE;
 }
 
@@ -55,6 +61,7 @@ public:
         ctx_.out << vardel_letter(vardel) << ":" << text << "\n";
     }
     void refused(const Error& error) override { ctx_.err << error.describe() << "\n"; }
+    bool stop_requested() override { return ctx_.env.stop_requested && ctx_.env.stop_requested(); }
 
 private:
     CommandContext& ctx_;
@@ -85,6 +92,16 @@ int put_command(CommandContext& ctx) {
     if (report.skipped != 0)
         ctx.err << report.skipped << (report.skipped == 1 ? " file" : " files")
                 << " of no ZX Spectrum kind skipped (the last letter of the name tells the kind)\n";
+    if (report.stopped) {
+        ctx.err << "Stopped after " << report.files_looked_at << " of " << files.size() << " files; "
+                << report.entries << (report.entries == 1 ? " entry" : " entries")
+                << " stored, each whole; the files not reached were not read.\n";
+        return EXIT_STOPPED;
+    }
+    if (report.refusals == 0 && report.entries == 0 && report.skipped != 0) {
+        ctx.err << "Nothing was added.\n";
+        return EXIT_FAILED;
+    }
     return report.refusals == 0 ? EXIT_DONE : EXIT_FAILED;
 }
 

@@ -19,6 +19,13 @@ namespace {
 
 namespace texts = vardel_texts;
 
+// Listing shows what it finds; when the CAT headers are not where the
+// geometry places them, a line on stderr says so and where to look.
+void hint_misplaced(const CommandContext& ctx, std::size_t count) {
+    if (count == 0) return;
+    ctx.err << texts::misplaced_cats(static_cast<unsigned>(count)) << " "
+            << geometry_hint(ctx.args.positionals[0]) << "\n";
+}
 
 int list_command(CommandContext& ctx) {
     int status = EXIT_DONE;
@@ -39,9 +46,11 @@ int list_command(CommandContext& ctx) {
                 .end_object();
         }
         ctx.out << json.end_array().str();
+        hint_misplaced(ctx, disk->volume->misplaced_vardels().size());
         return EXIT_DONE;
     }
     for (const VardelEntry& e : table.entries) ctx.out << vardel_list_line(e, table) << "\n";
+    hint_misplaced(ctx, disk->volume->misplaced_vardels().size());
     return EXIT_DONE;
 }
 
@@ -55,6 +64,7 @@ int cat_command(CommandContext& ctx) {
     if (!cat) return ctx.fail(cat.error());
     const VardelTable& table = disk->volume->table();
     const auto files = cat->files();
+    hint_misplaced(ctx, cat->has_header() && !disk->volume->cat_in_place(*index, *cat) ? 1 : 0);
     if (ctx.args.has("--json")) {
         JsonWriter json;
         json.begin_object().key("files").begin_array();
@@ -85,6 +95,17 @@ int cat_command(CommandContext& ctx) {
     return EXIT_DONE;
 }
 
+// Refusals on stderr as they come; Ctrl-C (or SIGTERM) between files.
+class EraseOutput final : public VardelVolume::EraseObserver {
+public:
+    explicit EraseOutput(const CommandContext& ctx) : ctx_(ctx) {}
+    void refused(const Error& error) override { ctx_.err << error.describe() << "\n"; }
+    bool stop_requested() override { return ctx_.env.stop_requested && ctx_.env.stop_requested(); }
+
+private:
+    const CommandContext& ctx_;
+};
+
 int erase_command(CommandContext& ctx) {
     // LETTER:NAME picks, in order; each is found when picked, as in the list.
     const auto named = named_file_arguments(ctx);
@@ -98,31 +119,29 @@ int erase_command(CommandContext& ctx) {
     if (named->size() > MAX_PICKS)
         return ctx.usage_error("at most " + std::to_string(MAX_PICKS) + " files at a time, as the selection holds");
 
-    std::vector<std::pair<int, std::uint32_t>> picks;
+    std::vector<VardelVolume::ErasePick> picks;
     for (const NamedFile& n : *named) {
         auto cat = disk->volume->read_cat(n.vardel);
         if (!cat) return ctx.fail(cat.error());
+        if (cat->has_header() && !disk->volume->cat_in_place(n.vardel, *cat))
+            return ctx.fail(texts::cat_misplaced(vardel_letter(n.vardel), geometry_hint(ctx.args.positionals[0])));
         const auto entry = find_file(*cat, n.name);
         if (!entry)
             return ctx.fail(Error{"No such file.", std::string(1, vardel_letter(n.vardel)) + ":" + n.name,
                                   MessageIcon::Warning, ""});
-        picks.emplace_back(n.vardel, *entry);
+        picks.push_back({n.vardel, *entry});
     }
-    unsigned erased = 0;
-    bool refused = false;
+    EraseOutput output(ctx);
     Cat cat;
-    for (auto [vardel, entry] : picks) {
-        auto done = disk->volume->erase_file(vardel, entry, cat);
-        if (!done) {
-            ctx.err << done.error().describe() << "\n";
-            refused = true;
-            continue;
-        }
-        if (*done) ++erased;
-    }
+    const auto report = disk->volume->erase_files(picks, output, cat);
     if (auto flushed = disk->device->flush(); !flushed) return ctx.fail(texts::write_failed(flushed.error()));
-    ctx.out << texts::files_erased(erased) << "\n";
-    return refused ? EXIT_FAILED : EXIT_DONE;
+    ctx.out << texts::files_erased(report.erased) << "\n";
+    if (report.stopped) {
+        ctx.err << "Stopped after " << report.taken << " of " << picks.size()
+                << " files; the files not reached are still there.\n";
+        return EXIT_STOPPED;
+    }
+    return report.refused != 0 ? EXIT_FAILED : EXIT_DONE;
 }
 
 int guess_command(CommandContext& ctx) {
@@ -182,8 +201,13 @@ bool apply_settings(const CommandContext& ctx, VardelLayout& layout) {
         }
         const auto index = vardel_letter_argument(ctx, value.substr(0, eq));
         if (!index) return false;
+        if (option == "--slots" && (*number < MIN_SLOT_SECTORS || *number > MAX_SLOT_SECTORS)) {
+            ctx.usage_error("--slots takes " + std::to_string(MIN_SLOT_SECTORS) + " to " +
+                            std::to_string(MAX_SLOT_SECTORS) + " slot sectors, not " + std::to_string(*number));
+            return false;
+        }
         if (option == "--size") layout.set_cylinders(*index, static_cast<std::int64_t>(*number));
-        else layout.set_slot_sectors(*index, static_cast<std::uint32_t>(std::min<std::uint64_t>(*number, 1000)));
+        else layout.set_slot_sectors(*index, static_cast<std::uint32_t>(*number));
     }
     return true;
 }

@@ -101,8 +101,8 @@ bool VardelLayout::grow(int k) {
 bool VardelLayout::fewer_slots(int k) {
     PlannedVardel& v = vardels_.at(static_cast<std::size_t>(k));
     // Not below 1: a proposal of 0 slot sectors rises to that bound.
-    if (v.slot_sectors == 1) return false;
-    v.slot_sectors = v.slot_sectors == 0 ? 1 : v.slot_sectors - 1;
+    if (v.slot_sectors == MIN_SLOT_SECTORS) return false;
+    v.slot_sectors = v.slot_sectors == 0 ? MIN_SLOT_SECTORS : v.slot_sectors - 1;
     return true;
 }
 

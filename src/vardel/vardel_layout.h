@@ -19,6 +19,7 @@ namespace retrodisk {
 // Default shares of the place for Vardels, in thousandths (they sum to 1000).
 extern const std::array<std::uint32_t, VARDEL_COUNT> VARDEL_SHARES;
 
+constexpr std::uint32_t MIN_SLOT_SECTORS = 1;  // the CAT buttons' lower bound
 constexpr std::uint32_t MAX_SLOT_SECTORS = 254;
 constexpr std::uint32_t SECTORS_PER_SLOT_SECTOR = 244;  // the proposal's slot sectors: size / 244
 constexpr std::uint32_t UNITS_PER_VARDEL = 65536;

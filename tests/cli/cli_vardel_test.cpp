@@ -75,10 +75,78 @@ TEST(CliVardel, InitThenListCatGuessSpan) {
     EXPECT_EQ(span.out, "Sectors from start: 1024\nSector count: 1024\n");
 
     EXPECT_EQ(rig.run({"vardel", "cat", rig.path, "#"}).status, 2);
-    write_file(rig.path, std::vector<std::uint8_t>(SECTORS * 512, 0));
+    // A table whose CATs are nowhere: the geometry is not found.
+    auto bytes = read_file(rig.path);
+    std::fill(bytes.begin() + 512, bytes.end(), 0);
+    write_file(rig.path, bytes);
     const CliRun none = rig.run({"vardel", "guess", rig.path});
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.out, "Not guessed.\n");
+}
+
+TEST(CliVardel, ADiskWithoutVardelsIsSaidPlainly) {
+    TempDir dir;
+    FakeDrives drives;
+    const std::string zeros = dir.file("zeros.img"), fat = dir.file("fat.img");
+    write_file(zeros, std::vector<std::uint8_t>(SECTORS * 512, 0));
+    struct Case {
+        std::string path;
+        std::string holds;
+    };
+    std::vector<Case> cases = {{zeros, "(nothing that is recognised)"}};
+    if (have_tool("mkfs.fat") && run("mkfs.fat -C -F 16 '" + fat + "' 8192 >/dev/null 2>&1") == 0)
+        cases.push_back({fat, "(it holds: FAT16 part.)"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto before = read_file(c.path);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"vardel", "list", c.path}, {"vardel", "cat", c.path, "A"},
+              {"vardel", "put", c.path, dir.file("game.scr")}, {"vardel", "erase", c.path, "A:game"}}) {
+            SCOPED_TRACE(args[1]);
+            const CliRun r = run_cli_in_process(drives, args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, c.path + ": It holds no Vardel table " + c.holds + ".\n");
+        }
+        EXPECT_TRUE(read_file(c.path) == before);
+    }
+}
+
+TEST(CliVardel, AWrongGeometryIsRefusedBeforeAnyWrite) {
+    // Laid out with 16 heads, used with the 8 that opening the image sets.
+    TempDir dir;
+    FakeDrives drives;
+    const std::string path = dir.file("disk.img");
+    write_file(path, std::vector<std::uint8_t>(SECTORS * 512, 0));
+    ASSERT_EQ(run_cli_in_process(drives, {"vardel", "init", path, "--chs", "32,16,32"}).status, 0);
+    write_file(dir.file("game.scr"), std::vector<std::uint8_t>(6912, 0x47));
+    const auto before = read_file(path);
+
+    const CliRun list = run_cli_in_process(drives, {"vardel", "list", path});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 36);
+    // Every Vardel with a CAT (23 of them; the others are of 0 cylinders).
+    EXPECT_NE(list.err.find("The CAT headers of 23 Vardels do not match the table at this geometry"), std::string::npos)
+        << list.err;
+    EXPECT_NE(list.err.find("'retrodisk vardel guess " + path + "'"), std::string::npos) << list.err;
+
+    const CliRun put = run_cli_in_process(drives, {"vardel", "put", path, dir.file("game.scr")});
+    EXPECT_EQ(put.status, 1);
+    EXPECT_EQ(put.out, "");
+    EXPECT_NE(put.err.find("Vardel G: Its CAT is not where this geometry places it"), std::string::npos) << put.err;
+    EXPECT_NE(put.err.find("nothing was written. Find the geometry with 'retrodisk vardel guess"), std::string::npos);
+    const CliRun erase = run_cli_in_process(drives, {"vardel", "erase", path, "G:game"});
+    EXPECT_EQ(erase.status, 1);
+    EXPECT_NE(erase.err.find("Vardel G: Its CAT is not where"), std::string::npos) << erase.err;
+    EXPECT_TRUE(read_file(path) == before) << "the disk was written to";
+
+    // With the geometry the guess finds, the same file goes in.
+    EXPECT_EQ(run_cli_in_process(drives, {"vardel", "guess", path}).out,
+              "512 is Sec/tr*Heads \nSector/track: 32  Heads: 16  Cylinders: 32\n");
+    const CliRun good = run_cli_in_process(drives, {"vardel", "put", path, dir.file("game.scr"), "--chs", "32,16,32"});
+    EXPECT_EQ(good.status, 0) << good.err;
+    EXPECT_EQ(good.out, "G:game\n");
+    EXPECT_EQ(run_cli_in_process(drives, {"vardel", "list", path, "--chs", "32,16,32"}).err, "");
 }
 
 TEST(CliVardel, EraseInTheOrderGiven) {
@@ -89,6 +157,18 @@ TEST(CliVardel, EraseInTheOrderGiven) {
         EXPECT_EQ(erase.status, 0) << erase.err;
         EXPECT_EQ(erase.out, "2 files erased.\n");
         EXPECT_EQ(rig.run({"vardel", "cat", rig.path, "A"}).out, "file0            C 0    ,1000\nUsed: 1 KB, Free: 381 KB\n");
+    }
+    {
+        // Ctrl-C or SIGTERM between files: the first goes, the rest stay.
+        ImageRig rig;
+        rig.add_files(3);
+        const CliRun erase = run_cli_in_process(rig.drives, {"vardel", "erase", rig.path, "A:file2", "A:file1"}, "", 2);
+        EXPECT_EQ(erase.status, 130);
+        EXPECT_EQ(erase.out, "1 files erased.\n");
+        EXPECT_EQ(erase.err, "Stopped after 1 of 2 files; the files not reached are still there.\n");
+        const std::string cat = rig.run({"vardel", "cat", rig.path, "A"}).out;
+        EXPECT_EQ(cat.substr(0, cat.find('\n')), "file0            C 0    ,1000");
+        EXPECT_EQ(std::count(cat.begin(), cat.end(), '\n'), 3);
     }
     {
         ImageRig rig;
@@ -109,7 +189,7 @@ TEST(CliVardel, InitOptionsAndRefusals) {
     write_file(path, std::vector<std::uint8_t>(SECTORS * 512, 0));
     FakeDrives drives;
     const CliRun dry = run_cli_in_process(
-        drives, {"vardel", "init", path, "--chs", "64,8,32", "--data-at", "258", "--size", "A=2", "--slots", "a=300"});
+        drives, {"vardel", "init", path, "--chs", "64,8,32", "--data-at", "258", "--size", "A=2", "--slots", "a=254"});
     ASSERT_EQ(dry.status, 0) << dry.err;
     EXPECT_EQ(dry.out.substr(0, dry.out.find('\n')), "A -   256 KB  4064");
     EXPECT_NE(dry.out.find("\nTotal disk capacity: 8192 KB\nPlace for Vardels: 7936 KB\n"), std::string::npos);
@@ -122,6 +202,11 @@ TEST(CliVardel, InitOptionsAndRefusals) {
     EXPECT_NE(past.err.find("Init refused: The Vardels run past the end of the disk."), std::string::npos);
     EXPECT_EQ(run_cli_in_process(drives, {"vardel", "init", path}).status, 2);  // --chs is needed
     EXPECT_EQ(run_cli_in_process(drives, {"vardel", "init", path, "--chs", "64,8,32", "--size", "A"}).status, 2);
+    for (const char* slots : {"a=0", "a=255", "a=300"}) {
+        const CliRun r = run_cli_in_process(drives, {"vardel", "init", path, "--chs", "64,8,32", "--slots", slots, "--dry-run"});
+        EXPECT_EQ(r.status, 2) << slots;
+        EXPECT_NE(r.err.find("--slots takes 1 to 254 slot sectors, not "), std::string::npos) << r.err;
+    }
 }
 
 TEST(CliVardel, AnEightBitCardInHalvedMode) {

@@ -61,6 +61,10 @@ TEST(CliVardelTransfer, PutThenGetGivesTheFilesBack) {
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(again.out, "R:re1game\nH:hl1game\n");
     EXPECT_NE(again.err.find("game           : Name already exists!"), std::string::npos) << again.err;
+    // A third time the clash names take the next free numbers.
+    const CliRun third = run_cli_in_process(drives, {"vardel", "put", image, dir.file("game.tap"), "--chs", "37,8,32"});
+    EXPECT_EQ(third.status, 0) << third.err;
+    EXPECT_EQ(third.out, "R:re2game\nR:re3game\n");
 
     const std::string out = dir.file("out");
     std::filesystem::create_directory(out);
@@ -84,6 +88,40 @@ TEST(CliVardelTransfer, PutThenGetGivesTheFilesBack) {
     EXPECT_EQ(missing.status, 1);
     const CliRun usage = run_cli_in_process(drives, {"vardel", "get", image, "Gnothing"});
     EXPECT_EQ(usage.status, 2);
+}
+
+TEST(CliVardelTransfer, StopsBetweenFilesAndTellsHowFarItGot) {
+    FakeDrives drives;
+    TempDir dir;
+    const std::string image = dir.file("disk.img");
+    write_vardel_image(image);
+    write_file(dir.file("alpha.scr"), Vec(6912, 1));
+    write_file(dir.file("beta.scr"), Vec(6912, 2));
+    write_file(dir.file("notes.doc"), Vec(3));
+
+    // Only files of no kind: nothing added is a failure, with a message.
+    const CliRun none = run_cli_in_process(drives, {"vardel", "put", image, dir.file("notes.doc"), "--chs", "37,8,32"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("Nothing was added."), std::string::npos) << none.err;
+
+    // The poll before the second file stops: the first is in, whole.
+    const CliRun put = run_cli_in_process(
+        drives, {"vardel", "put", image, dir.file("alpha.scr"), dir.file("beta.scr"), "--chs", "37,8,32"}, "", 2);
+    EXPECT_EQ(put.status, 130);
+    EXPECT_EQ(put.out, "A:alpha\n");
+    EXPECT_EQ(put.err, "Stopped after 1 of 2 files; 1 entry stored, each whole; the files not reached were not read.\n");
+    EXPECT_EQ(run_cli_in_process(drives, {"vardel", "cat", image, "B", "--chs", "37,8,32"}).out, "Used: 0 KB, Free: 125 KB\n");
+
+    ASSERT_EQ(run_cli_in_process(drives, {"vardel", "put", image, dir.file("beta.scr"), "--chs", "37,8,32"}).status, 0);
+    const std::string out = dir.file("out");
+    std::filesystem::create_directory(out);
+    const CliRun get = run_cli_in_process(
+        drives, {"vardel", "get", image, "A:alpha", "B:beta", "--bin", "-C", out, "--chs", "37,8,32"}, "", 2);
+    EXPECT_EQ(get.status, 130);
+    EXPECT_EQ(get.out, "0 TAP, 1 Z80/bin file saved.\n");
+    EXPECT_NE(get.err.find("Stopped after 1 of 2 files; what was written is whole.\n"), std::string::npos) << get.err;
+    EXPECT_EQ(read_file(out + "/alpha.bin"), Vec(6912, 1));
+    EXPECT_FALSE(std::filesystem::exists(out + "/beta.bin"));
 }
 
 }  // namespace
