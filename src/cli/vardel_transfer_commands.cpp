@@ -99,7 +99,7 @@ int put_command(CommandContext& ctx) {
         return EXIT_STOPPED;
     }
     if (report.refusals == 0 && report.entries == 0 && report.skipped != 0) {
-        ctx.err << "Nothing was added.\n";
+        ctx.err << "Nothing was added: none of the files is of a ZX Spectrum kind.\n";
         return EXIT_FAILED;
     }
     return report.refusals == 0 ? EXIT_DONE : EXIT_FAILED;

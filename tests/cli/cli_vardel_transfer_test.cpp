@@ -102,7 +102,7 @@ TEST(CliVardelTransfer, StopsBetweenFilesAndTellsHowFarItGot) {
     // Only files of no kind: nothing added is a failure, with a message.
     const CliRun none = run_cli_in_process(drives, {"vardel", "put", image, dir.file("notes.doc"), "--chs", "37,8,32"});
     EXPECT_EQ(none.status, 1);
-    EXPECT_NE(none.err.find("Nothing was added."), std::string::npos) << none.err;
+    EXPECT_NE(none.err.find("Nothing was added: none of the files is of a ZX Spectrum kind."), std::string::npos) << none.err;
 
     // The poll before the second file stops: the first is in, whole.
     const CliRun put = run_cli_in_process(
