@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -75,6 +76,31 @@ TEST_F(CliAtariRead, PartsLsAndGet) {
     struct stat st {};
     ASSERT_EQ(::stat((out + "/README").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, 1708419988);  // 2024-02-20 09:06:28 UTC
+}
+
+// A folder of 1,700 entries (53 KiB) is listed and copied out whole.
+TEST(CliAtariBigFolder, LsAndGetSeeEveryFile) {
+    for (const char* tool : {"mkfs.fat", "mcopy", "mmd"})
+        if (!have_tool(tool)) GTEST_SKIP() << tool << " not installed";
+    TempDir dir;
+    const std::string image = dir.file("big.img"), src = dir.file("src");
+    fs::create_directories(src);
+    for (int i = 0; i < 1700; ++i) std::ofstream(src + "/F" + std::to_string(10000 + i) + ".TXT") << i;
+    must_run("mkfs.fat -F 16 -C " + image + " 16384 >/dev/null 2>&1");
+    must_run("MTOOLS_SKIP_CHECK=1 mmd -i " + image + " ::/BIG && MTOOLS_SKIP_CHECK=1 mcopy -i " + image + " " + src +
+             "/* ::/BIG/");
+    FakeDrives drives;
+    const CliRun ls = run_cli_in_process(drives, {"atari", "ls", image, "1:/BIG"});
+    ASSERT_EQ(ls.status, 0) << ls.err;
+    EXPECT_EQ(std::count(ls.out.begin(), ls.out.end(), '\n'), 1700 + 1) << ls.out.substr(ls.out.size() - 200);
+    const std::string out = dir.file("out");
+    fs::create_directories(out);
+    const CliRun get = run_cli_in_process(drives, {"atari", "get", image, "1:/BIG", "-C", out});
+    ASSERT_EQ(get.status, 0) << get.err;
+    std::size_t copied = 0;
+    for (const auto& entry : fs::directory_iterator(out + "/BIG")) copied += entry.is_regular_file();
+    EXPECT_EQ(copied, 1700u);
+    EXPECT_EQ(read_file(out + "/BIG/F11699.TXT"), read_file(src + "/F11699.TXT"));
 }
 
 TEST_F(CliAtariRead, Refusals) {
