@@ -125,6 +125,27 @@ TEST_F(CliAtariRead, Refusals) {
     }
 }
 
+// A folder whose chain loops is named on stderr by `ls -r`, which fails;
+// the rest is listed.
+TEST(CliAtariBigFolder, LsOfAFolderWhoseChainLoopsSaysSo) {
+    TempDir dir;
+    std::vector<std::uint8_t> disk;
+    put_atari_entry(disk, 0, 0, "GEM", 16, 2048);
+    CraftedVolume v(disk, 16, FatLayout{});
+    v.put_entry(0, 0, "LOOP       ", ATTR_DIRECTORY, 2, 0);
+    v.put_entry(0, 1, "HELLO   TXT", 0, 0, 0);
+    v.make_folder(2, 0);
+    v.set_fat(2, 3);
+    v.set_fat(3, 2);
+    write_file(dir.file("loop.img"), disk);
+    FakeDrives drives;
+    const CliRun ls = run_cli_in_process(drives, {"atari", "ls", dir.file("loop.img"), "1", "-r"});
+    EXPECT_EQ(ls.status, 1);
+    EXPECT_NE(ls.out.find("/HELLO.TXT"), std::string::npos) << ls.out;
+    EXPECT_NE(ls.err.find("the folder at cluster 2: its cluster chain loops at cluster 2. (/LOOP)"), std::string::npos)
+        << ls.err;
+}
+
 // A byte-swapped disk crafted in an image file lists the same lines.
 TEST(CliAtariSwapped, ListsTheSameAsPlain) {
     TempDir dir;
