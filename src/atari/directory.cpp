@@ -176,8 +176,11 @@ std::optional<std::uint32_t> Directory::parent_cluster() const {
 }
 
 bool Directory::name_in_use(const ShortName& name) const {
-    for (std::size_t q = first_position(); q + DIR_ENTRY <= held_; q += DIR_ENTRY)
-        if (std::equal(name.begin(), name.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(q))) return true;
+    // The "." and ".." entries of a subfolder are passed over; a broken
+    // folder may hold a listed entry in their places, which counts.
+    for (std::size_t q = 0; q + DIR_ENTRY <= held_; q += DIR_ENTRY)
+        if ((q >= first_position() || buffer_[q] != ENTRY_DOT) &&
+            std::equal(name.begin(), name.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(q))) return true;
     return false;
 }
 

@@ -113,7 +113,8 @@ public:
     // first entry is ".", else nothing.
     std::optional<std::uint32_t> parent_cluster() const;
 
-    // Any entry (also deleted and after the end) whose 11 name bytes match.
+    // Any entry (also deleted and after the end; in a subfolder, its "."
+    // and ".." passed over) whose 11 name bytes match.
     bool name_in_use(const ShortName& name) const;
     // The first never-used entry, else the first deleted one, else none.
     // A subdirectory's first two positions are never taken; when one of them
