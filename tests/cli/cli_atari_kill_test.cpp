@@ -4,6 +4,7 @@
 // clusters or a broken entry.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 
@@ -40,12 +41,19 @@ TEST(CliAtariKill, AKilledPutLeavesAtMostLostClusters) {
         }
     }
     const std::string disk = dir.file("disk.img");
+    const std::string put = std::string(RETRODISK_CLI) + " atari put '" + disk + "' 1:/ '" + tree + "' -r >/dev/null 2>&1";
+    // A whole run first, to time the kills within one.
+    std::filesystem::copy_file(fresh, disk);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(run(put), 0);
+    const double whole = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(fsck_findings(disk, 0, 65536, dir), "");
     int killed = 0;
-    for (const char* delay : {"0.005", "0.01", "0.02", "0.03", "0.05", "0.1", "0.2"}) {
-        SCOPED_TRACE(std::string("killed after ") + delay + " s");
+    for (int eighth = 1; eighth < 8; ++eighth) {
+        const std::string delay = std::to_string(whole * eighth / 8);
+        SCOPED_TRACE("killed after " + delay + " s");
         std::filesystem::copy_file(fresh, disk, std::filesystem::copy_options::overwrite_existing);
-        const int status = run(std::string(RETRODISK_CLI) + " atari put '" + disk + "' 1:/ '" + tree +
-                               "' -r >/dev/null 2>&1 & pid=$!; sleep " + delay + "; kill -KILL $pid 2>/dev/null; wait $pid 2>/dev/null");
+        const int status = run(put + " & pid=$!; sleep " + delay + "; kill -KILL $pid 2>/dev/null; wait $pid 2>/dev/null");
         killed += status != 0;
         const std::string findings = fsck_findings(disk, 0, 65536, dir);
         EXPECT_TRUE(only_lost_clusters(findings)) << findings;
