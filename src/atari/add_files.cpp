@@ -70,27 +70,46 @@ Result<void> put_entry(FatVolume& volume, Directory& directory, std::size_t q, c
     return written;
 }
 
-// An entry a run wrote, with the bytes its place held before.
-struct WrittenEntry {
-    std::size_t q = 0;
-    std::array<std::uint8_t, DIR_ENTRY> old{};
-};
-
-// After the FATs could not be written (a copy may hold part of the new
-// chains): the run's entries get their old bytes back first, so none
-// points at clusters the FATs on the disk may not hold, then both FAT
-// copies get what they held before the run. Best effort: the failure that
-// led here is what is reported.
-void take_back(FatVolume& volume, Directory& directory, const std::vector<WrittenEntry>& entries,
-               const std::vector<std::uint8_t>& old_fat, bool whole_root) {
-    for (const WrittenEntry& w : entries) std::copy(w.old.begin(), w.old.end(), directory.entry_bytes(w.q).begin());
-    for (const WrittenEntry& w : entries)
-        (void)(whole_root && directory.is_root() ? directory.write_root(volume) : directory.write_back(volume, w.q));
-    volume.restore_fat_image(old_fat);
-    (void)volume.write_fats();
+// The place of a new entry: the directory's free entry; a full subfolder
+// first grows by a cluster (zeros on the disk, then linked in both FAT
+// copies). The root has a fixed size; a subfolder holds at most 65,536
+// entries. `full` is the message of a full directory, given the detail.
+Result<std::size_t> entry_place(FatVolume& volume, Directory& directory, Error (*full)(std::string)) {
+    if (const auto q = directory.free_entry()) return *q;
+    if (directory.is_root())
+        return full(atari_texts::ROOT + std::string(" holds at most ") +
+                    std::to_string(directory.held_bytes() / DIR_ENTRY) + " entries");
+    const std::string folder = "the folder at cluster " + std::to_string(directory.current_dir_cluster());
+    const auto last = directory.last_cluster(volume);
+    const std::size_t cluster = volume.geometry().cluster_bytes();
+    // Without "." and ".." (one of them ends the listing), nothing written
+    // behind them could be seen: growing would not help.
+    if (directory.buffer()[0] == ENTRY_END || directory.buffer()[DIR_ENTRY] == ENTRY_END)
+        return full(folder + " has no \".\" and \"..\" entries");
+    if (!last || directory.held_bytes() + cluster > MAX_DIR_ENTRIES * DIR_ENTRY)
+        return full(folder + " holds at most " + std::to_string(MAX_DIR_ENTRIES) + " entries");
+    Allocation taken(volume, directory);
+    const auto c = taken.take();
+    if (!c) return full(folder + " cannot grow: no cluster is free");
+    const std::vector<std::uint8_t> zeros(cluster, 0);
+    if (auto put = volume.write_cluster(*c, zeros); !put) {
+        taken.give_back();
+        return atari_texts::device_write_failed(put.error().describe());
+    }
+    volume.set_fat_entry(*last, static_cast<std::uint16_t>(*c));
+    if (auto fats = volume.write_fats(); !fats) {
+        volume.end_chain(*last);
+        taken.give_back();
+        (void)volume.write_fats();
+        return atari_texts::device_write_failed(fats.error().describe());
+    }
+    volume.take_free_clusters(1);
+    directory.append_cluster(volume, *c);
+    if (const auto q = directory.free_entry()) return *q;
+    return full(folder);
 }
 
-enum class Step { Added, NextFile, EndRun };
+enum class Step { Added, NextFile, EndRun, Stopped };
 
 struct FileRun {
     FatVolume& volume;
@@ -99,7 +118,6 @@ struct FileRun {
     const AddFilesOptions& options;
     AddObserver& observer;
     AddFilesOutcome& outcome;
-    std::vector<WrittenEntry>& written;
     // One buffer for every file's runs, where they cannot go inside the system.
     std::vector<std::uint8_t> buffer{};
     bool in_system = true;
@@ -131,16 +149,21 @@ struct FileRun {
         const auto needed = static_cast<std::uint32_t>((size + cluster - 1) / cluster);
         if (volume.free_clusters() < needed) return refuse(atari_texts::no_place_for_file(selection), Step::NextFile);
         if (directory.name_in_use(*short_name)) return refuse(atari_texts::name_exists_file(), Step::NextFile);
-        const auto q = directory.free_entry();
-        if (!q) return refuse(atari_texts::dir_full_file(), Step::EndRun);
+        const auto q = entry_place(volume, directory, atari_texts::dir_full_file);
+        if (!q) return refuse(q.error(), Step::EndRun);
 
         // The data first, in runs of clusters that follow each other on
-        // the disk, one transfer each.
+        // the disk, one transfer each; a stop between runs gives them back.
         Allocation taken(volume, directory);
         const std::uint64_t per_run = std::max<std::uint64_t>(1, RUN_BYTES / cluster);
         std::optional<std::uint32_t> next_run;  // taken, but not next to the run before: starts the next one
         std::uint64_t left = size;
         while (left > 0) {
+            if (left < size && observer.stop_requested()) {
+                taken.give_back();
+                outcome.stopped = true;
+                return Step::Stopped;
+            }
             const auto c = next_run ? next_run : taken.take();
             next_run.reset();
             if (!c) {
@@ -183,7 +206,16 @@ struct FileRun {
             }
         }
 
-        // Then the entry.
+        // Then both FAT copies, so that the entry never points at clusters
+        // the disk holds free.
+        if (auto fats = volume.write_fats(); !fats) {
+            taken.give_back();
+            (void)volume.write_fats();
+            outcome.fats_failed = atari_texts::device_write_failed(fats.error().describe());
+            return refuse(*outcome.fats_failed, Step::EndRun);
+        }
+
+        // Then the entry; when it cannot be written, the clusters go back.
         DirEntry e;
         e.name = *short_name;
         const DosStamp stamp = dos_stamp_of_unix_seconds(when ? *when : options.now());
@@ -191,14 +223,12 @@ struct FileRun {
         e.date = stamp.date;
         e.first_cluster = taken.first();
         e.size = static_cast<std::uint32_t>(size);
-        WrittenEntry w{*q, {}};
-        std::copy_n(directory.entry_bytes(*q).begin(), DIR_ENTRY, w.old.begin());
         if (auto put = put_entry(volume, directory, *q, e, false); !put) {
             taken.give_back();
+            (void)volume.write_fats();
             return refuse(atari_texts::device_write_failed(put.error().describe()), Step::EndRun);
         }
         volume.take_free_clusters(static_cast<std::uint32_t>(taken.clusters().size()));
-        written.push_back(w);
         ++outcome.added;
         return Step::Added;
     }
@@ -216,17 +246,14 @@ std::string selection_caption(const std::vector<std::string>& pc_paths) {
 AddFilesOutcome add_files(FatVolume& volume, Directory& directory, const std::vector<std::string>& pc_paths,
                           const std::string& selection, const AddFilesOptions& options, AddObserver& observer) {
     AddFilesOutcome outcome;
-    std::vector<WrittenEntry> entries;
-    const std::vector<std::uint8_t> old_fat = volume.fat_image();
-    FileRun run{volume, directory, selection, options, observer, outcome, entries};
-    for (const std::string& path : pc_paths)
-        if (run.add(path) == Step::EndRun) break;
-    if (auto written = volume.write_fats(); !written) {
-        // None of the run's files stays: their entries go, the FATs are as before.
-        take_back(volume, directory, entries, old_fat, false);
-        outcome.added = 0;
-        outcome.fats_failed = atari_texts::device_write_failed(written.error().describe());
-        observer.message(*outcome.fats_failed);
+    FileRun run{volume, directory, selection, options, observer, outcome};
+    for (const std::string& path : pc_paths) {
+        if (observer.stop_requested()) {
+            outcome.stopped = true;
+            break;
+        }
+        const Step step = run.add(path);
+        if (step == Step::EndRun || step == Step::Stopped) break;
     }
     volume.count_free_space();
     return outcome;
@@ -247,16 +274,18 @@ Result<std::uint32_t> new_folder(FatVolume& volume, Directory& directory, const 
     observer.handling(name_text(*short_name));
     if (volume.free_clusters() == 0) return atari_texts::partition_full();
     if (directory.name_in_use(*short_name)) return atari_texts::name_exists_folder();
-    const auto q = directory.free_entry();
-    if (!q) return atari_texts::dir_full_folder();
+    const auto q = entry_place(volume, directory, atari_texts::dir_full_folder);
+    if (!q) return q.error();
 
     const DosStamp stamp = dos_stamp_of_unix_seconds(now);
-    const std::vector<std::uint8_t> old_fat = volume.fat_image();
     Allocation taken(volume, directory);
     const std::uint32_t m = new_folder_clusters(volume.geometry());
     for (std::uint32_t k = 0; k < m; ++k)
         if (!taken.take()) break;
-    if (taken.clusters().empty()) return atari_texts::partition_full();
+    if (taken.clusters().empty()) {
+        volume.count_free_space();
+        return atari_texts::partition_full();
+    }
 
     // The folder's clusters first: "." and "..", then zeros.
     const std::vector<std::uint8_t> zeros(volume.geometry().cluster_bytes(), 0);
@@ -270,25 +299,28 @@ Result<std::uint32_t> new_folder(FatVolume& volume, Directory& directory, const 
             return atari_texts::device_write_failed(put.error().describe());
         }
     }
-    // Then its entry in the parent (the whole root, or the parent's cluster).
+    // Then both FAT copies, then its entry in the parent (the whole root, or
+    // the parent's cluster).
+    if (auto fats = volume.write_fats(); !fats) {
+        taken.give_back();
+        (void)volume.write_fats();
+        volume.count_free_space();
+        return atari_texts::device_write_failed(fats.error().describe());
+    }
     DirEntry e;
     e.name = *short_name;
     e.attributes = ATTR_DIRECTORY;
     e.time = stamp.time;
     e.date = stamp.date;
     e.first_cluster = taken.first();
-    WrittenEntry w{*q, {}};
-    std::copy_n(directory.entry_bytes(*q).begin(), DIR_ENTRY, w.old.begin());
-    if (auto put = put_entry(volume, directory, *q, e, true); !put) {
-        taken.give_back();
-        return atari_texts::device_write_failed(put.error().describe());
-    }
-    // Then the FATs; when they fail, the entry goes again.
     const std::uint32_t first = taken.first();
-    auto fats = volume.write_fats();
-    if (!fats) take_back(volume, directory, {w}, old_fat, true);
+    auto put = put_entry(volume, directory, *q, e, true);
+    if (!put) {
+        taken.give_back();
+        (void)volume.write_fats();
+    }
     volume.count_free_space();
-    if (!fats) return atari_texts::device_write_failed(fats.error().describe());
+    if (!put) return atari_texts::device_write_failed(put.error().describe());
     return first;
 }
 

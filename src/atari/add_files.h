@@ -1,18 +1,20 @@
 // "Add files" and "New folder": PC files and new folders written into the
 // current directory of an open volume.
 //
-// Writes are ordered so that a failure never leaves a cross-linked or
-// dangling structure: a file's (or folder's) clusters first, then its
-// directory entry, then both FAT copies once at the end of the run. A file
-// whose data or entry could not be written gets its clusters back in
-// fat_image before the FATs are written; when the FATs cannot be written,
-// the run's entries get their old bytes back and both FAT copies what they
-// held before, so nothing the run did stays. Clusters are taken in ascending
-// order from the first free one, each the next free after the one before
-// (never one of the folder written into, even where a broken FAT marks it
-// free);
-// the last of a chain gets 0xFFFF. A file of 0 bytes gets first cluster 0
-// and no cluster.
+// Writes are ordered so that a stop at any moment (a failure, a kill, a
+// lost power) leaves at most clusters that no entry owns, never an entry
+// on clusters the disk holds free: per file (or folder), its clusters
+// first, then the sectors of both FAT copies that changed, then its
+// directory entry. A folder that is full grows the same way: a zeroed
+// cluster, then both FATs linking it in. A file whose data, FATs or entry
+// could not be written gets its clusters back (in memory, and on the disk
+// as far as it lets); the files before it stay whole. A stop asked for
+// between files ends the run there; one asked for between runs of a large
+// file gives its clusters back, nothing of it reaching FATs or entries.
+// Clusters are taken in ascending order from the first free one, each the
+// next free after the one before (never one of the folder written into,
+// even where a broken FAT marks it free); the last of a chain gets the end
+// mark. A file of 0 bytes gets first cluster 0 and no cluster.
 #pragma once
 
 #include <cstdint>
@@ -55,12 +57,12 @@ struct AddFilesOutcome {
     std::vector<Error> messages;        // in the order shown
     bool ended_early = false;           // a message that ends the run
     bool stopped = false;               // the poll asked to stop
-    std::optional<Error> fats_failed;   // the FAT copies could not be written
+    std::optional<Error> fats_failed;   // the FAT copies of a file could not be written
 };
 
 // One pass per PC file, in order; `selection` is the caption of the
 // messages that carry one (the folder of the chosen files, or the one
-// file's path). Ends with both FATs written and the free space counted.
+// file's path). Ends with the free space counted.
 AddFilesOutcome add_files(FatVolume& volume, Directory& directory, const std::vector<std::string>& pc_paths,
                           const std::string& selection, const AddFilesOptions& options, AddObserver& observer);
 

@@ -43,6 +43,10 @@ struct TreeRun {
                 out.fats_failed = added.fats_failed;
                 return false;
             }
+            if (added.stopped) {
+                out.stopped = true;
+                return false;
+            }
             if (added.ended_early) {
                 out.ended_early = true;
                 return false;
@@ -54,6 +58,10 @@ struct TreeRun {
     }
 
     bool add_folder(Directory& directory, const std::string& folder) {
+        if (observer.stop_requested()) {
+            out.stopped = true;
+            return false;
+        }
         const std::filesystem::path pc = path_of(folder);
         const std::string name = utf8_of((pc.has_filename() ? pc : pc.parent_path()).filename());
         const std::string text = short_text_of_pc_name(name);

@@ -17,6 +17,7 @@ struct AddTreeOutcome {
     int folders = 0;  // folders made
     std::vector<Error> messages;       // in the order shown
     bool ended_early = false;          // a message that ends the run
+    bool stopped = false;              // the poll asked to stop
     std::optional<Error> fats_failed;  // the FAT copies could not be written
 };
 

@@ -107,23 +107,30 @@ Result<void> Directory::load_root(FatVolume& volume) {
 Result<void> Directory::load_subdirectory(FatVolume& volume, std::uint32_t first_cluster) {
     const VolumeGeometry& g = volume.geometry();
     const std::size_t cluster = g.cluster_bytes();
+    const auto where = [&](std::uint32_t c, const std::string& what) {
+        return atari_texts::volume_read_failed("the folder at cluster " + std::to_string(first_cluster) + ": " + what +
+                                               " at cluster " + std::to_string(c) + ".");
+    };
     std::vector<std::uint8_t> loaded;
-    loaded.reserve(DIR_BUFFER_BYTES + cluster + DIR_TAIL_ZEROS);
     std::vector<std::uint32_t> sectors;
+    // The clusters met so far: a chain that comes back to one loops.
+    std::vector<bool> met(std::size_t{g.last_cluster()} + 1, false);
     std::uint32_t c = first_cluster;
     for (;;) {
         if (!g.is_cluster(c)) {
             if (sectors.empty()) return atari_texts::volume_read_failed("folder cluster " + std::to_string(c) + ".");
-            break;
+            return where(c, "its cluster chain leaves the volume");
         }
+        if (met[c]) return where(c, "its cluster chain loops");
+        met[c] = true;
         const std::size_t at = loaded.size();
         loaded.resize(at + cluster);
         if (auto read = volume.read_cluster(c, MutableBytes(loaded).subspan(at, cluster)); !read)
             return atari_texts::volume_read_failed("folder cluster " + std::to_string(c) + ".");
         sectors.push_back(g.cluster_sector(c));
-        if (loaded.size() >= DIR_BUFFER_BYTES) break;
+        // A free entry in the chain (a broken FAT) ends it as it stands.
         const auto next = volume.next_cluster(c);
-        if (!next) break;
+        if (!next || *next == FAT_FREE) break;
         c = *next;
     }
     held_ = loaded.size();
@@ -133,6 +140,21 @@ Result<void> Directory::load_subdirectory(FatVolume& volume, std::uint32_t first
     cluster_sectors_ = std::move(sectors);
     current_dir_cluster_ = first_cluster;
     return {};
+}
+
+void Directory::append_cluster(const FatVolume& volume, std::uint32_t c) {
+    const VolumeGeometry& g = volume.geometry();
+    buffer_.resize(held_);
+    buffer_.resize(held_ + g.cluster_bytes() + DIR_TAIL_ZEROS, 0);
+    held_ += g.cluster_bytes();
+    cluster_sectors_.push_back(g.cluster_sector(c));
+    dir_sectors_ += g.sectors_per_cluster;
+}
+
+std::optional<std::uint32_t> Directory::last_cluster(const FatVolume& volume) const {
+    const VolumeGeometry& g = volume.geometry();
+    if (is_root() || cluster_sectors_.empty()) return std::nullopt;
+    return (cluster_sectors_.back() - g.data_start) / g.sectors_per_cluster + FIRST_CLUSTER;
 }
 
 std::vector<std::size_t> Directory::listed_positions() const {
@@ -154,8 +176,11 @@ std::optional<std::uint32_t> Directory::parent_cluster() const {
 }
 
 bool Directory::name_in_use(const ShortName& name) const {
-    for (std::size_t q = first_position(); q + DIR_ENTRY <= held_; q += DIR_ENTRY)
-        if (std::equal(name.begin(), name.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(q))) return true;
+    // The "." and ".." entries of a subfolder are passed over; a broken
+    // folder may hold a listed entry in their places, which counts.
+    for (std::size_t q = 0; q + DIR_ENTRY <= held_; q += DIR_ENTRY)
+        if ((q >= first_position() || buffer_[q] != ENTRY_DOT) &&
+            std::equal(name.begin(), name.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(q))) return true;
     return false;
 }
 

@@ -38,6 +38,8 @@ inline constexpr std::uint8_t ENTRY_DELETED = 0xE5;
 inline constexpr std::uint8_t ENTRY_DOT = 0x2E;
 inline constexpr std::uint8_t ATTR_VOLUME = 0x08;
 inline constexpr std::uint8_t ATTR_DIRECTORY = 0x10;
+// The most entries a subfolder grows to (2 MiB of entries).
+inline constexpr std::size_t MAX_DIR_ENTRIES = 65536;
 // Zero bytes after every subdirectory load, so that a walk ends there.
 inline constexpr std::size_t DIR_TAIL_ZEROS = 512;
 
@@ -79,11 +81,16 @@ class Directory {
 public:
     // Reads the root directory (the current directory becomes the root).
     Result<void> load_root(FatVolume& volume);
-    // Loads a subdirectory along its chain: cluster after cluster until the
-    // chain ends or 50,176 bytes are loaded (checked after each cluster); a
-    // chain that leaves the volume ends there. A cluster that cannot be read
-    // fails the load and leaves this directory as it was.
+    // Loads a subdirectory along its whole chain, cluster after cluster
+    // until the chain ends. A chain that loops or leaves the volume, or a
+    // cluster that cannot be read, fails the load and leaves this directory
+    // as it was.
     Result<void> load_subdirectory(FatVolume& volume, std::uint32_t first_cluster);
+    // A subdirectory's chain grew by cluster c (zeros on the disk): it is
+    // held at the end, its entries never used.
+    void append_cluster(const FatVolume& volume, std::uint32_t c);
+    // The last cluster of a subdirectory's chain; none for the root.
+    std::optional<std::uint32_t> last_cluster(const FatVolume& volume) const;
 
     bool is_root() const { return current_dir_cluster_ == 0; }
     std::uint32_t current_dir_cluster() const { return current_dir_cluster_; }
@@ -106,7 +113,8 @@ public:
     // first entry is ".", else nothing.
     std::optional<std::uint32_t> parent_cluster() const;
 
-    // Any entry (also deleted and after the end) whose 11 name bytes match.
+    // Any entry (also deleted and after the end; in a subfolder, its "."
+    // and ".." passed over) whose 11 name bytes match.
     bool name_in_use(const ShortName& name) const;
     // The first never-used entry, else the first deleted one, else none.
     // A subdirectory's first two positions are never taken; when one of them

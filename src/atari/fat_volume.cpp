@@ -12,6 +12,17 @@ namespace t = atari_texts;
 constexpr std::uint32_t MIN_SECTOR = 512;
 constexpr std::uint32_t DIR_ENTRY_BYTES = 32;
 
+// 12 or 16: the bits of a FAT entry (see the header).
+std::uint32_t fat_bits_of(Bytes boot, std::uint32_t cluster_count, std::uint64_t fat_bytes) {
+    if (cluster_count >= FAT12_CLUSTER_LIMIT) return 16;
+    const std::uint8_t signature = u8(boot, BOOT_EXTENDED_SIGNATURE);
+    if (signature == 0x28 || signature == 0x29) {
+        if (has_text(boot, BOOT_FS_TYPE, "FAT12   ")) return 12;
+        if (has_text(boot, BOOT_FS_TYPE, "FAT16   ")) return 16;
+    }
+    return fat_bytes / 2 < std::uint64_t{cluster_count} + 2 ? 12 : 16;
+}
+
 std::unique_ptr<BlockDevice> swapper(BlockDevice& device, bool swapped) {
     if (!swapped) return nullptr;
     return std::make_unique<WordSwapDevice>(device);
@@ -43,8 +54,6 @@ Result<VolumeGeometry> volume_geometry(Bytes boot, std::uint64_t partition_offse
 
     g.root_dir_sectors = (g.root_entries / 16) / (g.bytes_per_sector / MIN_SECTOR);
     const std::uint64_t root_bytes = static_cast<std::uint64_t>(g.root_dir_sectors) * g.bytes_per_sector;
-    if (root_bytes > DIR_BUFFER_BYTES)
-        return t::bad_boot_sector("a root directory of " + std::to_string(root_bytes) + " bytes.");
     if (root_bytes < DIR_ENTRY_BYTES) return t::bad_boot_sector("no root directory.");
 
     g.root_dir_start = g.reserved_sectors + 2 * g.fat_sectors;
@@ -55,12 +64,13 @@ Result<VolumeGeometry> volume_geometry(Bytes boot, std::uint64_t partition_offse
         return t::bad_boot_sector("the volume is larger than its partition.");
 
     g.cluster_count = (g.total_sectors - g.data_start) / g.sectors_per_cluster;
+    g.fat_bits = fat_bits_of(boot, g.cluster_count, fat_bytes);
     // Clusters the FAT has no entries for do not exist; nor do numbers from
-    // 0xFFF0 on, which mark the ends of chains.
-    const std::uint64_t fat_entries = fat_bytes / 2;
+    // 0xFFF0 (0xFF7) on, which mark bad clusters and the ends of chains.
+    const std::uint64_t fat_entries = fat_bytes * 8 / g.fat_bits;
     if (fat_entries < 3) return t::bad_boot_sector("a FAT without clusters.");
     if (g.cluster_count > fat_entries - 2) g.cluster_count = static_cast<std::uint32_t>(fat_entries - 2);
-    if (g.cluster_count > FAT_LAST_LINK - 2) g.cluster_count = FAT_LAST_LINK - 2;
+    if (g.cluster_count > g.last_link() - 2u) g.cluster_count = g.last_link() - 2u;
     if (g.cluster_count == 0) return t::bad_boot_sector("no clusters.");
     return g;
 }
@@ -141,27 +151,40 @@ std::optional<Result<void>> FatVolume::copy_into_clusters(BlockDevice& source, s
     return Result<void>{};
 }
 
+namespace {
+// Where entry c begins in the FAT: its two bytes from there hold it.
+std::size_t entry_offset(const VolumeGeometry& g, std::uint32_t c) {
+    return g.fat_bits == 12 ? std::size_t{c} + c / 2 : 2 * std::size_t{c};
+}
+}  // namespace
+
 std::uint16_t FatVolume::fat_entry(std::uint32_t c) const {
-    if (2 * static_cast<std::size_t>(c) + 2 > fat_image_.size()) return FAT_END;
-    return le16(fat_image_, 2 * static_cast<std::size_t>(c));
+    const std::size_t at = entry_offset(geometry_, c);
+    if (at + 2 > fat_image_.size()) return geometry_.end_mark();
+    const std::uint16_t both = le16(fat_image_, at);
+    if (geometry_.fat_bits != 12) return both;
+    return c % 2 == 0 ? both & FAT12_END : both >> 4;
 }
 
 void FatVolume::set_fat_entry(std::uint32_t c, std::uint16_t value) {
-    put_le16(fat_image_, 2 * static_cast<std::size_t>(c), value);
-    mark_dirty(2 * static_cast<std::size_t>(c), 2 * static_cast<std::size_t>(c) + 2);
+    const std::size_t at = entry_offset(geometry_, c);
+    if (at + 2 > fat_image_.size()) return;
+    std::uint16_t stored = value;
+    if (geometry_.fat_bits == 12) {
+        const std::uint16_t both = le16(fat_image_, at);
+        const std::uint16_t v = value & FAT12_END;
+        stored = c % 2 == 0 ? static_cast<std::uint16_t>((both & 0xF000) | v)
+                            : static_cast<std::uint16_t>((both & 0x000F) | (v << 4));
+        value = v;
+    }
+    put_le16(fat_image_, at, stored);
+    mark_dirty(at, at + 2);
     if (value == FAT_FREE && c < free_from_) free_from_ = std::max(c, FIRST_CLUSTER);
-}
-
-void FatVolume::restore_fat_image(const std::vector<std::uint8_t>& earlier) {
-    if (earlier.size() != fat_image_.size()) return;
-    fat_image_ = earlier;
-    free_from_ = FIRST_CLUSTER;
-    mark_dirty(0, fat_image_.size());
 }
 
 std::optional<std::uint32_t> FatVolume::next_cluster(std::uint32_t c) const {
     const std::uint16_t next = fat_entry(c);
-    if (next > FAT_LAST_LINK) return std::nullopt;
+    if (next > geometry_.last_link()) return std::nullopt;
     return next;
 }
 
@@ -207,9 +230,8 @@ Result<void> FatVolume::write_fats() {
 
 void FatVolume::count_free_space() {
     // Clusters past the end of the FAT image read as taken (fat_entry).
-    const std::size_t end = std::min<std::size_t>(std::size_t{geometry_.last_cluster()} + 1, fat_image_.size() / 2);
     std::uint32_t free = 0;
-    for (std::size_t c = FIRST_CLUSTER; c < end; ++c) free += (fat_image_[2 * c] | fat_image_[2 * c + 1]) == 0;
+    for (std::uint32_t c = FIRST_CLUSTER; c <= geometry_.last_cluster(); ++c) free += fat_entry(c) == FAT_FREE;
     free_clusters_ = free;
     used_clusters_ = geometry_.cluster_count - free;
 }

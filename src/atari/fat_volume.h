@@ -16,9 +16,22 @@
 // sector's size from the boot sector. Cluster c (c >= 2) begins at logical
 // sector (c - 2) * sectors_per_cluster + data_start.
 //
+//   0x26  1  extended boot signature (0x28 or 0x29: 0x36 holds a type text)
+//   0x36  8  file system type text, "FAT12   " or "FAT16   " (not always there)
+//
 // FAT entries are 16-bit little-endian: 0 free; 0xFFF1..0xFFFF end a chain
 // (0xFFF0 continues it); anything else is the next cluster. Entries 0 and 1
-// are never clusters. A FAT of 12-bit entries is read as if 16-bit.
+// are never clusters.
+//
+// A volume of fewer than 4,085 clusters may have a FAT of 12-bit entries
+// instead: entry c takes the 16 bits at byte c + c / 2, its low 12 bits for
+// an even c, its high 12 for an odd one (two entries share three bytes, and
+// an entry may straddle two sectors). 0 is free, 0xFF7 a bad cluster,
+// 0xFF8..0xFFF end a chain; 0xFFF is written as the end. Which of the two a
+// volume has (volume_geometry): the type text where the boot sector has one;
+// else 12 bits when the FAT is too small to give every cluster 16 bits.
+// Atari hard disks give every partition 16-bit entries whatever its
+// cluster count, so a FAT with room for 16 bits per cluster is taken as one.
 #pragma once
 
 #include <algorithm>
@@ -45,12 +58,17 @@ inline constexpr std::size_t BOOT_TOTAL_SECTORS16 = 0x13;
 inline constexpr std::size_t BOOT_MEDIA = 0x15;
 inline constexpr std::size_t BOOT_FAT_SECTORS = 0x16;
 inline constexpr std::size_t BOOT_TOTAL_SECTORS32 = 0x20;
+inline constexpr std::size_t BOOT_EXTENDED_SIGNATURE = 0x26;
+inline constexpr std::size_t BOOT_FS_TYPE = 0x36;
 
 inline constexpr std::uint32_t MAX_FAT_BYTES = 131072;      // 65,536 entries
-inline constexpr std::uint32_t DIR_BUFFER_BYTES = 50176;    // the directory mark
 inline constexpr std::uint16_t FAT_FREE = 0;
 inline constexpr std::uint16_t FAT_LAST_LINK = 0xFFF0;      // above: end of chain
 inline constexpr std::uint16_t FAT_END = 0xFFFF;            // written as the end
+inline constexpr std::uint16_t FAT12_LAST_LINK = 0xFF6;     // above: bad (0xFF7) or end of chain
+inline constexpr std::uint16_t FAT12_END = 0xFFF;
+// Volumes of fewer clusters than this may have 12-bit FAT entries.
+inline constexpr std::uint32_t FAT12_CLUSTER_LIMIT = 4085;
 inline constexpr std::uint32_t FIRST_CLUSTER = 2;
 // File data moves in transfers of up to this many bytes: the clusters of a
 // chain that follow each other on the disk.
@@ -69,7 +87,10 @@ struct VolumeGeometry {
     std::uint32_t data_start = 0;
     std::uint32_t total_sectors = 0;
     std::uint32_t cluster_count = 0;
+    std::uint32_t fat_bits = 16;  // 12 or 16
 
+    std::uint16_t last_link() const { return fat_bits == 12 ? FAT12_LAST_LINK : FAT_LAST_LINK; }
+    std::uint16_t end_mark() const { return fat_bits == 12 ? FAT12_END : FAT_END; }
     std::uint32_t cluster_bytes() const { return sectors_per_cluster * bytes_per_sector; }
     std::uint32_t cluster_sector(std::uint32_t c) const { return (c - 2) * sectors_per_cluster + data_start; }
     std::uint32_t last_cluster() const { return cluster_count + 1; }
@@ -81,9 +102,9 @@ struct VolumeGeometry {
 };
 
 // The values of a boot sector, checked: a sector size below 512 or not a
-// multiple of it, no sectors per cluster, a FAT above 131,072 bytes, a root
-// directory above 50,176 bytes, or values that do not fit the partition
-// (`partition_sectors` 512-byte sectors, 0 for not known) are refused.
+// multiple of it, no sectors per cluster, a FAT above 131,072 bytes, or
+// values that do not fit the partition (`partition_sectors` 512-byte
+// sectors, 0 for not known) are refused.
 Result<VolumeGeometry> volume_geometry(Bytes boot, std::uint64_t partition_offset, std::uint64_t partition_sectors);
 
 class FatVolume {
@@ -122,11 +143,11 @@ public:
 
     // The first FAT in memory.
     const std::vector<std::uint8_t>& fat_image() const { return fat_image_; }
-    // Puts back a copy of fat_image() taken earlier (same size).
-    void restore_fat_image(const std::vector<std::uint8_t>& earlier);
+    // Entry c as stored (12 or 16 bits); past the FAT's end, the end mark.
     std::uint16_t fat_entry(std::uint32_t c) const;
+    // Sets entry c; a 12-bit FAT keeps the low 12 bits of `value`.
     void set_fat_entry(std::uint32_t c, std::uint16_t value);
-    void end_chain(std::uint32_t c) { set_fat_entry(c, FAT_END); }
+    void end_chain(std::uint32_t c) { set_fat_entry(c, geometry_.end_mark()); }
     // The next cluster of c's chain; none when the chain ends at c.
     std::optional<std::uint32_t> next_cluster(std::uint32_t c) const;
     // Free clusters from 2 on, and after c (no wrap).

@@ -9,7 +9,7 @@ Error no_place_for_file(const std::string& selection) {
     return Error{"No place for file", selection, MessageIcon::Warning, ""};
 }
 Error name_exists_file() { return Error{"Name exists!", "Name already in Dir.", MessageIcon::Warning, ""}; }
-Error dir_full_file() { return Error{"DIR full!", "Error", MessageIcon::Warning, ""}; }
+Error dir_full_file(std::string detail) { return Error{"DIR full!", "Error", MessageIcon::Warning, std::move(detail)}; }
 Error file_too_big(const std::string& selection, const std::string& name) {
     return Error{"File too big (4 GB or more)", selection, MessageIcon::Warning, name};
 }
@@ -19,7 +19,9 @@ Error all_the_spaces() { return Error{"Invalid filename!", "All the spaces...", 
 Error must_have_dot() { return Error{"Invalid filename!", "Must have dot before ext.", MessageIcon::Error, ""}; }
 Error partition_full() { return Error{"Partition full!", "No place", MessageIcon::Error, ""}; }
 Error name_exists_folder() { return Error{"Name exists!", "Name already in Dir.", MessageIcon::Error, ""}; }
-Error dir_full_folder() { return Error{"DIR full!", "Error", MessageIcon::Error, ""}; }
+Error dir_full_folder(std::string detail) {
+    return Error{"DIR full!", "Error", MessageIcon::Error, std::move(detail)};
+}
 
 Error device_read_failed(std::string detail) {
     return Error{"Read failed.", "Error", MessageIcon::Warning, std::move(detail)};

@@ -15,7 +15,8 @@ namespace retrodisk::atari_texts {
 Error add_file_open_error(const std::string& selection, std::string detail = {});  // "File open error " (trailing space)
 Error no_place_for_file(const std::string& selection);                       // "No place for file"
 Error name_exists_file();                                                      // "Name exists!" / "Name already in Dir."
-Error dir_full_file();                                                         // "DIR full!" / "Error"
+// A full directory; `detail` names it and its limit.
+Error dir_full_file(std::string detail = {});                                  // "DIR full!" / "Error"
 // A PC file of 4 GiB or more: the entry's size field has 32 bits.
 Error file_too_big(const std::string& selection, const std::string& name);
 
@@ -25,7 +26,7 @@ Error all_the_spaces();       // "Invalid filename!" / "All the spaces..."
 Error must_have_dot();        // "Invalid filename!" / "Must have dot before ext."
 Error partition_full();       // "Partition full!" / "No place"
 Error name_exists_folder();   // "Name exists!" / "Name already in Dir." (error icon)
-Error dir_full_folder();      // "DIR full!" / "Error" (error icon)
+Error dir_full_folder(std::string detail = {});  // "DIR full!" / "Error" (error icon)
 
 // Device transfers of these operations.
 Error device_read_failed(std::string detail);   // "Read failed." / "Error"

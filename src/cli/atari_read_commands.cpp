@@ -60,9 +60,10 @@ struct Listed {
 
 // The entries of `directory` (and with `recursive` of every folder below,
 // each folder's entries right after its own line), a folder already on the
-// path of the walk not entered again.
+// path of the walk not entered again; folders that cannot be read go to
+// `unreadable`, with their paths.
 void collect(FatVolume& volume, const Directory& directory, const std::string& above, bool recursive,
-             std::vector<std::uint32_t>& on_path, std::vector<Listed>& out) {
+             std::vector<std::uint32_t>& on_path, std::vector<Listed>& out, std::vector<Error>& unreadable) {
     for (std::size_t q : directory.listed_positions()) {
         const DirEntry e = directory.entry(q);
         const std::string path = above + "/" + dotted_name(e.name);
@@ -72,9 +73,13 @@ void collect(FatVolume& volume, const Directory& directory, const std::string& a
         for (std::uint32_t c : on_path) looping = looping || c == e.first_cluster;
         if (looping) continue;
         Directory folder;
-        if (!folder.load_subdirectory(volume, e.first_cluster)) continue;
+        if (auto loaded = folder.load_subdirectory(volume, e.first_cluster); !loaded) {
+            unreadable.push_back(loaded.error());
+            unreadable.back().detail = path;
+            continue;
+        }
         on_path.push_back(e.first_cluster);
-        collect(volume, folder, path, true, on_path, out);
+        collect(volume, folder, path, true, on_path, out, unreadable);
         on_path.pop_back();
     }
 }
@@ -98,6 +103,7 @@ int ls_command(CommandContext& ctx) {
 
     std::vector<Listed> listed;
     std::vector<std::uint32_t> on_path;
+    std::vector<Error> unreadable;
     if (*found) {
         // A folder is listed with what it holds; a file alone.
         const DirEntry e = session.directory.entry(**found);
@@ -110,8 +116,11 @@ int ls_command(CommandContext& ctx) {
     }
     if (listed.empty()) {
         if (!session.directory.is_root()) on_path.push_back(session.directory.current_dir_cluster());
-        collect(volume, session.directory, joined_path(session.name_stack), ctx.args.has("-r"), on_path, listed);
+        collect(volume, session.directory, joined_path(session.name_stack), ctx.args.has("-r"), on_path, listed,
+                unreadable);
     }
+    for (const Error& error : unreadable) ctx.err << error.describe() << "\n";
+    const int status = unreadable.empty() ? EXIT_DONE : EXIT_FAILED;
 
     if (ctx.args.has("--json")) {
         JsonWriter json;
@@ -134,7 +143,7 @@ int ls_command(CommandContext& ctx) {
             .key("free_kb").value(volume.free_kb())
             .end_object();
         ctx.out << json.str();
-        return EXIT_DONE;
+        return status;
     }
     const bool recursive = ctx.args.has("-r");
     for (const Listed& l : listed) {
@@ -142,7 +151,7 @@ int ls_command(CommandContext& ctx) {
         ctx.out << entry_line(l.entry) << "\n";
     }
     ctx.out << volume.free_space_line() << "\n";
-    return EXIT_DONE;
+    return status;
 }
 
 // Prints what an extraction does: files written on out, failures on err.

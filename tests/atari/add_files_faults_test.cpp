@@ -9,6 +9,7 @@
 #include <map>
 
 #include "atari/add_files.h"
+#include "atari/add_tree.h"
 #include "atari/extract.h"
 #include "support/atari_disks.h"
 #include "support/failing_device.h"
@@ -97,6 +98,13 @@ std::string judge(const DiskCase& c, const Made& made, Vec after, const std::map
             Directory sub;
             if (!sub.load_subdirectory(**volume, e.first_cluster)) return "a folder cannot be read";
             dirs.push_back(sub);
+        }
+    // No entry may point at a cluster the FAT holds free.
+    for (const Directory& d : dirs)
+        for (std::size_t q : d.listed_positions()) {
+            const DirEntry e = d.entry(q);
+            if (e.first_cluster != 0 && !e.is_volume_label() && (*volume)->fat_entry(e.first_cluster) == FAT_FREE)
+                return dotted_name(e.name) + " points at free cluster " + std::to_string(e.first_cluster);
         }
     for (const Directory& d : dirs)
         for (std::size_t q : d.listed_positions()) {
@@ -222,6 +230,98 @@ TEST_P(AddFilesFaults, NewFolderAtEachTransfer) {
         },
         {Transfer::Read, Transfer::Write});
     EXPECT_GE(runs, 10u);
+}
+
+// A stop asked for at each poll in turn (before each file, between the
+// runs of a large one): the files before it stay whole, nothing of the
+// file it stopped stays on the FATs or in an entry.
+TEST_P(AddFilesFaults, AddFilesStoppedAtEachPoll) {
+    if (!have_fat_tools()) GTEST_SKIP() << "parted, sfdisk, mkfs.fat, fsck.fat or mtools missing";
+    const DiskCase c = GetParam();
+    TempDir dir;
+    const Made made = make_disk(c, dir);
+    const std::vector<std::pair<std::string, Vec>> files = {
+        {"A.BIN", patterned(2500, 1)}, {"C.BIN", patterned(1500000, 3)}, {"B.BIN", patterned(900, 2)}};
+    std::vector<std::string> paths;
+    for (const auto& [name, data] : files) {
+        write_file(dir.file(name), data);
+        paths.push_back(dir.file(name));
+    }
+    struct StopAt final : AddObserver {
+        int polls = 0, stop_at = 0;
+        bool stop_requested() override { return ++polls == stop_at; }
+    };
+    std::map<std::string, std::string> verdicts;
+    int polls = 0;
+    for (int stop_at = 0; stop_at == 0 || stop_at <= polls; ++stop_at) {
+        SCOPED_TRACE("stop at poll " + std::to_string(stop_at));
+        MemoryDevice memory(made.bytes);
+        Opened o = open_working(memory, c);
+        ASSERT_FALSE(o.error);
+        StopAt stop;
+        stop.stop_at = stop_at;
+        AddFilesOptions options;
+        options.use_file_time = false;
+        options.now = [] { return FIXED_NOW; };
+        const AddFilesOutcome out = add_files(*o.volume, o.dir, paths, "sel", options, stop);
+        if (stop_at == 0) polls = stop.polls;
+        EXPECT_EQ(out.stopped, stop_at != 0);
+        // Polls: one before each file, one between the two runs of C.BIN.
+        const int whole = stop_at == 0 ? 3 : stop_at <= 1 ? 0 : stop_at <= 3 ? 1 : 2;
+        EXPECT_EQ(out.added, whole);
+        std::map<std::string, Vec> expected(files.begin(), files.begin() + whole);
+        EXPECT_EQ(judge(c, made, memory.data(), expected, dir, verdicts), "");
+        int listed = 0;
+        Opened reopened = open_working(memory, c);
+        for (std::size_t q : reopened.dir.listed_positions()) listed += !reopened.dir.entry(q).is_directory();
+        EXPECT_EQ(listed, whole);
+    }
+    EXPECT_EQ(polls, 4);
+}
+
+// The same for a tree of folders: polls before each file and each folder.
+// Whatever is listed reads back whole; the run says it stopped.
+TEST_P(AddFilesFaults, AddTreeStoppedAtEachPoll) {
+    if (!have_fat_tools()) GTEST_SKIP() << "parted, sfdisk, mkfs.fat, fsck.fat or mtools missing";
+    const DiskCase c = GetParam();
+    TempDir dir;
+    const Made made = make_disk(c, dir);
+    std::map<std::string, Vec> files;
+    for (const char* folder : {"ONE", "TWO"}) {
+        std::filesystem::create_directories(dir.file("tree/") + folder);
+        for (int i = 0; i < 2; ++i) {
+            const std::string name = std::string(folder) + std::to_string(i) + ".BIN";
+            files[name] = patterned(1500 + 700 * static_cast<std::size_t>(i), static_cast<unsigned>(name[0] + i));
+            write_file(dir.file("tree/") + folder + "/" + name, files[name]);
+        }
+    }
+    struct StopAt final : AddObserver {
+        int polls = 0, stop_at = 0;
+        bool stop_requested() override { return ++polls == stop_at; }
+    };
+    std::map<std::string, std::string> verdicts;
+    int polls = 0;
+    for (int stop_at = 0; stop_at == 0 || stop_at <= polls; ++stop_at) {
+        SCOPED_TRACE("stop at poll " + std::to_string(stop_at));
+        MemoryDevice memory(made.bytes);
+        Opened o = open_working(memory, c);
+        ASSERT_FALSE(o.error);
+        StopAt stop;
+        stop.stop_at = stop_at;
+        AddFilesOptions options;
+        options.use_file_time = false;
+        options.now = [] { return FIXED_NOW; };
+        const AddTreeOutcome out = add_tree(*o.volume, o.dir, {dir.file("tree")}, options, stop);
+        if (stop_at == 0) polls = stop.polls;
+        EXPECT_EQ(out.stopped, stop_at != 0);
+        // Polls: TREE, ONE, its two files, TWO, its two files.
+        constexpr int whole[] = {4, 0, 0, 0, 1, 2, 2, 3};
+        if (stop_at < 8) {
+            EXPECT_EQ(out.files, whole[stop_at]);
+        }
+        EXPECT_EQ(judge(c, made, memory.data(), files, dir, verdicts), "");
+    }
+    EXPECT_EQ(polls, 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(

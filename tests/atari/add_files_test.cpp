@@ -265,8 +265,11 @@ TEST(AddFiles, AFullRootReusesADeletedEntryThenSaysDirFull) {
 }
 
 TEST(AddFiles, AFolderWhoseClusterTheFatMarksFreeIsNeverTakenForNewData) {
-    // A broken FAT: the folder at cluster 2 is not marked in use.
-    Crafted v(small_layout(512, 1), [](CraftedVolume& c) {
+    // A broken FAT: the folder at cluster 2 is not marked in use. (Two FAT
+    // sectors: room for 16-bit entries of its 394 clusters.)
+    FatLayout layout = small_layout(512, 1);
+    layout.fat_sectors = 2;
+    Crafted v(layout, [](CraftedVolume& c) {
         c.put_entry(0, 0, "GAMES      ", ATTR_DIRECTORY, 2, 0);
         c.make_folder(2, 0);
         c.put_entry(2, 2, "KEEP    TXT", 0, 0, 0);
@@ -378,15 +381,15 @@ TEST(AddFiles, AWriteFailureAtEachTransferLeavesNoCrossLinkOrLostCluster) {
         Recorder rec;
         const auto out = add_files(**volume, dir, {pc.file("a.bin"), pc.file("b.bin")}, "sel", fixed_clock(), rec);
         if (device.writes < fail_at) break;  // every transfer has failed once
-        // a: its 3 clusters in one run + entry = 2 writes, b: 1 + 1, then
-        // the two FAT copies.
-        const bool fat_failed = fail_at > 4;
+        // Per file: its clusters in one run, the two FAT copies, its entry
+        // (a: writes 1 to 4, b: 5 to 8). A file whose writes fail gets its
+        // clusters back on the disk too; the file before it stays.
+        const bool fat_failed = fail_at % 4 == 2 || fail_at % 4 == 3;
         EXPECT_EQ(out.fats_failed.has_value(), fat_failed) << fail_at;
         EXPECT_FALSE(rec.messages.empty()) << fail_at;
-        // When the FATs fail, the entries are taken back with them: nothing stays.
         write_file(pc.file("disk.img"), memory.data());
         EXPECT_EQ(fsck_findings(pc.file("disk.img"), 0, layout.total_sectors, pc), "") << "failing write " << fail_at;
-        EXPECT_EQ(out.added, fail_at <= 2 || fat_failed ? 0 : 1) << fail_at;
+        EXPECT_EQ(out.added, fail_at <= 4 ? 0 : 1) << fail_at;
     }
 }
 

@@ -55,7 +55,7 @@ TEST(DirectoryLoad, RootFilledToItsLastEntryIsListedWhole) {
     EXPECT_EQ(root.free_entry(), std::nullopt);
 }
 
-TEST(DirectoryLoad, SixtyClusterFolderStopsAt50176BytesWithZerosBehind) {
+TEST(DirectoryLoad, SixtyClusterFolderLoadsWholeWithZerosBehind) {
     std::vector<std::uint8_t> disk;
     CraftedVolume v(disk, 0, FatLayout{1024, 1, 1, 4, 64, 400});
     v.chain(2, 60);
@@ -65,23 +65,22 @@ TEST(DirectoryLoad, SixtyClusterFolderStopsAt50176BytesWithZerosBehind) {
     auto volume = open(device);
     Directory d;
     ASSERT_TRUE(d.load_subdirectory(*volume, 2).ok());
-    EXPECT_EQ(d.held_bytes(), 50176u);
-    EXPECT_EQ(d.dir_cluster_sectors().size(), 49u);
-    EXPECT_EQ(d.dir_sectors(), 49u);
-    for (std::size_t i = 50176; i < 50176 + 512; ++i) ASSERT_EQ(d.buffer()[i], 0) << i;
+    EXPECT_EQ(d.held_bytes(), 61440u);
+    EXPECT_EQ(d.dir_cluster_sectors().size(), 60u);
+    EXPECT_EQ(d.dir_sectors(), 60u);
+    for (std::size_t i = 61440; i < 61440 + 512; ++i) ASSERT_EQ(d.buffer()[i], 0) << i;
 }
 
-TEST(DirectoryLoad, SixteenKilobyteClustersLoadFourAndADirectoryLoopStops) {
+TEST(DirectoryLoad, SixteenKilobyteClustersLoadTheWholeChain) {
     std::vector<std::uint8_t> disk;
     CraftedVolume v(disk, 0, FatLayout{8192, 2, 1, 1, 256, 200});
-    for (std::uint32_t c = 2; c < 7; ++c) v.set_fat(c, static_cast<std::uint16_t>(c + 1));
-    v.set_fat(7, 2);  // the folder's chain comes back to its start
+    v.chain(2, 6);
     v.make_folder(2, 0);
     MemoryDevice device(disk);
     auto volume = open(device);
     Directory d;
     ASSERT_TRUE(d.load_subdirectory(*volume, 2).ok());
-    EXPECT_EQ(d.held_bytes(), 65536u);
+    EXPECT_EQ(d.held_bytes(), 6u * 16384u);
     EXPECT_EQ(d.parent_cluster(), std::optional<std::uint32_t>(0));
 }
 

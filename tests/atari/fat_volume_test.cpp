@@ -39,7 +39,7 @@ TEST(VolumeGeometry, RefusesBootSectorsThatDescribeNoUsableVolume) {
         {"sectors not a multiple of 512", 0x0B, 2, 1000},
         {"no sectors per cluster", 0x0D, 1, 0},
         {"FAT above 131,072 bytes", 0x16, 2, 257},
-        {"root above 50,176 bytes", 0x11, 2, 1600},
+        {"root directory past the end of the volume", 0x11, 2, 0xFFF0},
         {"data beyond the total", 0x13, 2, 30},
         {"volume larger than its partition", 0x13, 2, 60000},
     };

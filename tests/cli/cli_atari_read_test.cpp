@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -77,6 +78,31 @@ TEST_F(CliAtariRead, PartsLsAndGet) {
     EXPECT_EQ(st.st_mtime, 1708419988);  // 2024-02-20 09:06:28 UTC
 }
 
+// A folder of 1,700 entries (53 KiB) is listed and copied out whole.
+TEST(CliAtariBigFolder, LsAndGetSeeEveryFile) {
+    for (const char* tool : {"mkfs.fat", "mcopy", "mmd"})
+        if (!have_tool(tool)) GTEST_SKIP() << tool << " not installed";
+    TempDir dir;
+    const std::string image = dir.file("big.img"), src = dir.file("src");
+    fs::create_directories(src);
+    for (int i = 0; i < 1700; ++i) std::ofstream(src + "/F" + std::to_string(10000 + i) + ".TXT") << i;
+    must_run("mkfs.fat -F 16 -C " + image + " 16384 >/dev/null 2>&1");
+    must_run("MTOOLS_SKIP_CHECK=1 mmd -i " + image + " ::/BIG && MTOOLS_SKIP_CHECK=1 mcopy -i " + image + " " + src +
+             "/* ::/BIG/");
+    FakeDrives drives;
+    const CliRun ls = run_cli_in_process(drives, {"atari", "ls", image, "1:/BIG"});
+    ASSERT_EQ(ls.status, 0) << ls.err;
+    EXPECT_EQ(std::count(ls.out.begin(), ls.out.end(), '\n'), 1700 + 1) << ls.out.substr(ls.out.size() - 200);
+    const std::string out = dir.file("out");
+    fs::create_directories(out);
+    const CliRun get = run_cli_in_process(drives, {"atari", "get", image, "1:/BIG", "-C", out});
+    ASSERT_EQ(get.status, 0) << get.err;
+    std::size_t copied = 0;
+    for (const auto& entry : fs::directory_iterator(out + "/BIG")) copied += entry.is_regular_file();
+    EXPECT_EQ(copied, 1700u);
+    EXPECT_EQ(read_file(out + "/BIG/F11699.TXT"), read_file(src + "/F11699.TXT"));
+}
+
 TEST_F(CliAtariRead, Refusals) {
     struct Case {
         std::vector<std::string> args;
@@ -97,6 +123,27 @@ TEST_F(CliAtariRead, Refusals) {
         EXPECT_EQ(r.status, c.status) << c.args[3];
         EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args[3] << ": " << r.err;
     }
+}
+
+// A folder whose chain loops is named on stderr by `ls -r`, which fails;
+// the rest is listed.
+TEST(CliAtariBigFolder, LsOfAFolderWhoseChainLoopsSaysSo) {
+    TempDir dir;
+    std::vector<std::uint8_t> disk;
+    put_atari_entry(disk, 0, 0, "GEM", 16, 2048);
+    CraftedVolume v(disk, 16, FatLayout{});
+    v.put_entry(0, 0, "LOOP       ", ATTR_DIRECTORY, 2, 0);
+    v.put_entry(0, 1, "HELLO   TXT", 0, 0, 0);
+    v.make_folder(2, 0);
+    v.set_fat(2, 3);
+    v.set_fat(3, 2);
+    write_file(dir.file("loop.img"), disk);
+    FakeDrives drives;
+    const CliRun ls = run_cli_in_process(drives, {"atari", "ls", dir.file("loop.img"), "1", "-r"});
+    EXPECT_EQ(ls.status, 1);
+    EXPECT_NE(ls.out.find("/HELLO.TXT"), std::string::npos) << ls.out;
+    EXPECT_NE(ls.err.find("the folder at cluster 2: its cluster chain loops at cluster 2. (/LOOP)"), std::string::npos)
+        << ls.err;
 }
 
 // A byte-swapped disk crafted in an image file lists the same lines.

@@ -63,7 +63,7 @@ void list_tree(FatVolume& volume, const Directory& dir, std::set<std::uint32_t>&
         if (!e.is_directory() || e.is_volume_label() || !seen.insert(e.first_cluster).second) continue;
         Directory sub;
         if (sub.load_subdirectory(volume, e.first_cluster)) {
-            FUZZ_CHECK(sub.held_bytes() <= DIR_BUFFER_BYTES + volume.geometry().cluster_bytes());
+            FUZZ_CHECK(sub.held_bytes() <= std::size_t{volume.geometry().cluster_count} * volume.geometry().cluster_bytes());
             list_tree(volume, sub, seen);
         }
     }
