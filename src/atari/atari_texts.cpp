@@ -34,4 +34,18 @@ Error broken_chain(const std::string& pc_name) {
     return Error{"The file's cluster chain is broken.", pc_name, MessageIcon::Error, {}};
 }
 
+namespace {
+std::string files_text(unsigned long n) { return std::to_string(n) + (n == 1 ? " file" : " files"); }
+}  // namespace
+
+std::string extracted_line(unsigned long files, unsigned long skipped, bool stopped) {
+    std::string line = std::string(stopped ? "Stopped: " : "") + files_text(files) + " extracted";
+    if (skipped > 0) line += ", " + std::to_string(skipped) + " skipped";
+    return line + ".";
+}
+
+std::string stopped_adding_line(int added, int chosen) {
+    return "Stopped: " + std::to_string(added) + " of " + files_text(static_cast<unsigned long>(chosen)) + " added.";
+}
+
 }  // namespace retrodisk::atari_texts

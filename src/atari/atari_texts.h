@@ -42,4 +42,11 @@ Error volume_write_failed(const std::string& what);
 // A file whose cluster chain is shorter than its size or leaves the volume.
 Error broken_chain(const std::string& pc_name);
 
+// How far an extraction came, after a stop or when files were skipped
+// (static 310, the command line's last line): "Stopped: 3 files extracted,
+// 1 skipped." ("Stopped: " only after a stop).
+std::string extracted_line(unsigned long files, unsigned long skipped, bool stopped);
+// How far "Add files" came after a stop: "Stopped: 12 of 40 files added."
+std::string stopped_adding_line(int added, int chosen);
+
 }  // namespace retrodisk::atari_texts

@@ -10,6 +10,7 @@
 #include "platform/file_names.h"
 #include "platform/file_times.h"
 #include "platform/folders.h"
+#include "platform/pc_paths.h"
 
 namespace retrodisk {
 namespace {
@@ -28,7 +29,7 @@ std::filesystem::path child(const std::filesystem::path& folder, const std::stri
 // of clusters go into it inside the system where both sides allow it.
 class PcFileSink final : public FileDataSink {
 public:
-    explicit PcFileSink(BlockDevice& file) : file_(file) {}
+    PcFileSink(BlockDevice& file, ExtractListener& listener) : file_(file), listener_(listener) {}
     bool take(Bytes piece) override {
         if (auto written = write_all(file_, at_, piece); !written) {
             write_error = written.error();
@@ -45,10 +46,16 @@ public:
         at_ += bytes;
         return true;
     }
+    bool stop_requested() override {
+        stopped = listener_.stop_requested();
+        return stopped;
+    }
     std::optional<Error> write_error;
+    bool stopped = false;
 
 private:
     BlockDevice& file_;
+    ExtractListener& listener_;
     std::uint64_t at_ = 0;
     bool in_system_ = true;
 };
@@ -62,6 +69,12 @@ public:
     // Walks the folder of entry `e` into a PC folder below `folder`; false
     // when the whole extraction has to end.
     bool folder(const DirEntry& e, const std::filesystem::path& folder, std::vector<ShortName>& path);
+
+    // The poll between files: true once a stop was asked for.
+    bool stop() {
+        if (!summary.stopped && listener_.stop_requested()) summary.stopped = true;
+        return summary.stopped;
+    }
 
     ExtractSummary summary;
 
@@ -80,27 +93,40 @@ private:
 void Extraction::file(const DirEntry& e, const std::filesystem::path& folder) {
     const std::string name = pc_name(e.name);
     const std::filesystem::path target = child(folder, name);
-    auto created = create_pc_file(options_.create_file, utf8_of(target));
+    const std::string target_text = utf8_of(target);
+    auto created = create_pc_file(options_.create_file, options_.replace_existing, target_text);
     if (!created) {
         failed(t::file_open_error(name, created.error().detail), true);
         return;
     }
-    std::unique_ptr<BlockDevice> out = std::move(*created);
-    PcFileSink sink(*out);
-    const auto copied = copy_file_data(volume_, e, sink, buffer_);
-    const std::optional<Error> write_error = sink.write_error;
-    out.reset();  // closed
-    if (write_error) {
-        // Part of a file is of no use and takes room the PC disk lacks: it goes.
-        std::error_code ignored;
-        std::filesystem::remove(target, ignored);
-        const Error& why = *write_error;
-        failed(t::file_open_error(name, "the file could not be written whole, so it was removed: " +
-                                            (why.detail.empty() ? why.text : why.detail)));
+    if (!created->device) {
+        ++summary.skipped;
+        listener_.file_skipped(target, created->skipped_because);
         return;
     }
+    std::unique_ptr<BlockDevice> out = std::move(created->device);
+    PcFileSink sink(*out, listener_);
+    const auto copied = copy_file_data(volume_, e, sink, buffer_);
+    out.reset();  // closed
     if (!copied) {
-        failed(copied.error());
+        // No half file stays under the entry's name: part of a file is of
+        // no use, takes room the PC disk may lack, and would pass for whole.
+        const auto removed = remove_pc_name(target_text);
+        const std::string fate = removed ? "so it was removed" : "and it could not be removed: " + removed.error().detail;
+        if (sink.stopped) {
+            summary.stopped = true;
+            if (!removed) failed(t::file_open_error(name, "the extraction stopped in the middle of the file, " + fate));
+            return;
+        }
+        if (sink.write_error) {
+            const Error& why = *sink.write_error;
+            failed(t::file_open_error(name, "the file could not be written whole, " + fate + ": " +
+                                                (why.detail.empty() ? why.text : why.detail)));
+            return;
+        }
+        Error why = copied.error();
+        why.detail = (why.detail.empty() ? "" : why.detail + "; ") + "the file could not be read whole, " + fate;
+        failed(why);
         return;
     }
     if (options_.entry_times) {
@@ -172,6 +198,7 @@ bool Extraction::folder(const DirEntry& top, const std::filesystem::path& top_fo
         }
         const DirEntry e = level.directory.entry(level.positions[level.next++]);
         if (passed_over(e)) continue;
+        if (stop()) return false;
         listener_.folder_line(entry_line(e));
         listener_.entry_started(pc_name(e.name));
         if (e.is_directory()) {
@@ -218,6 +245,7 @@ Result<void> copy_file_data(FatVolume& volume, const DirEntry& entry, FileDataSi
         }
         remaining -= covered;
         if (remaining == 0) break;
+        if (sink.stop_requested()) return t::file_open_error(name, "stopped");
         const auto next = volume.next_cluster(c + n - 1);
         if (!next) return t::broken_chain(name);
         c = *next;
@@ -234,6 +262,7 @@ ExtractSummary extract_entries(FatVolume& volume, const Directory& current, cons
         if (q + DIR_ENTRY > current.held_bytes()) continue;
         const DirEntry e = current.entry(q);
         if (passed_over(e)) continue;
+        if (run.stop()) break;
         listener.entry_started(pc_name(e.name));
         if (e.is_directory()) {
             if (!run.folder(e, destination, path)) break;

@@ -1,9 +1,14 @@
 // Extraction: entries of the current directory, files and whole folder
 // trees, copied into a folder on the PC, cluster by cluster along their
-// chains, with the entries' DOS dates as the files' times. A PC file that
-// cannot be written whole (the PC disk is full) is removed and reported; one
-// cut short by the volume (a broken chain, a cluster that cannot be read)
-// keeps what could be read, and is reported.
+// chains, with the entries' DOS dates as the files' times.
+//
+// PC files are made under the rule of create_pc_file (pc_file_creator.h):
+// never over a file that is there unless the replace question says so,
+// never through a link; a folder in the destination that is a link is not
+// entered. No half file stays under a file's name: one that cannot be
+// written whole (the PC disk is full), one cut short by the volume (a
+// broken or looping chain, a cluster that cannot be read) and one a stop
+// came in the middle of are removed, and the first two are reported.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +20,7 @@
 #include "atari/directory.h"
 #include "atari/fat_volume.h"
 #include "core/result.h"
-#include "platform/file_device.h"
+#include "platform/pc_file_creator.h"
 
 namespace retrodisk {
 
@@ -32,6 +37,9 @@ public:
     virtual void entry_failed(const Error& /*error*/, bool /*message*/) {}
     // A file was written whole (and its time set when asked).
     virtual void file_done(const std::filesystem::path& /*pc_path*/, std::uint32_t /*size*/) {}
+    // A file was not written, and the PC file of its name left as it was:
+    // `why` (PC_FILE_EXISTS when the replace question said no).
+    virtual void file_skipped(const std::filesystem::path& /*pc_path*/, const std::string& /*why*/) {}
     // Where the walk is: the 11 bytes of the folder entered as stored, the
     // folder returned to, or "ROOT" (static 310).
     virtual void folder_shown(const std::string& /*text*/) {}
@@ -40,7 +48,7 @@ public:
     virtual void folder_listing_cleared() {}
     virtual void folder_line(const std::string& /*line*/) {}
     // The poll between files (and between runs of a large file): true ends
-    // the extraction there.
+    // the extraction there; a file it stops in the middle is removed.
     virtual bool stop_requested() { return false; }
 };
 
@@ -49,12 +57,15 @@ struct ExtractOptions {
     bool entry_times = true;
     // Where the PC files are created; empty: files on disk.
     PcFileCreator create_file;
+    // Whether a PC file that is there already is replaced; empty: never.
+    ReplaceQuestion replace_existing;
 };
 
 struct ExtractSummary {
     std::uint32_t files = 0;
     std::uint32_t folders = 0;
     std::uint32_t failed = 0;
+    std::uint32_t skipped = 0;  // files left out, the PC file of their name kept
     std::uint64_t bytes = 0;
     // A folder cluster that could not be read ended the whole extraction.
     bool ended_early = false;
@@ -85,12 +96,16 @@ public:
         (void)source, (void)offset, (void)bytes;
         return false;
     }
+    // Asked between runs: true ends the copy there (copy_file_data then
+    // fails with the sink's own error, which the sink's owner knows).
+    virtual bool stop_requested() { return false; }
 };
 
 // A file's data along its chain, in runs of clusters that follow each other
 // on the disk, each handed to `sink`. Fails when the chain is shorter than
 // the size, loops, or runs into a free, reserved or out-of-range cluster,
-// when a cluster cannot be read, or when the sink cannot take a piece.
+// when a cluster cannot be read, when the sink cannot take a piece, or
+// when the sink asks to stop.
 // Runs that come through the program use `buffer`, kept from file to file.
 Result<void> copy_file_data(FatVolume& volume, const DirEntry& entry, FileDataSink& sink,
                             std::vector<std::uint8_t>& buffer);

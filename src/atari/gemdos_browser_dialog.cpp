@@ -9,6 +9,7 @@
 #include "atari/pc_names.h"
 #include "platform/file_device.h"
 #include "platform/file_names.h"
+#include "ui/ui_observer.h"
 
 namespace retrodisk {
 namespace {
@@ -23,10 +24,10 @@ constexpr std::size_t MAX_SELECTED = 256;
 
 class GemdosBrowser;
 
-// Shows an extraction in the dialog as it goes.
+// Shows an extraction in the dialog as it goes; a right click stops it.
 class DialogExtractListener final : public ExtractListener {
 public:
-    explicit DialogExtractListener(ui::DialogUi& ui) : ui_(ui) {}
+    explicit DialogExtractListener(ui::DialogUi& ui) : ui_(ui), abort_(ui, IDC_GD_WHERE, false) {}
     void entry_started(const std::string& name) override {
         ui_.set_text(IDC_GD_NAME, name);
         ui_.set_text(IDC_GD_RESULT, t::BLANK);
@@ -47,9 +48,11 @@ public:
         ui_.list_set_top(IDC_GD_FILES, at);
         ui_.repaint();
     }
+    bool stop_requested() override { return abort_.stop_requested(); }
 
 private:
     ui::DialogUi& ui_;
+    ui::UiObserver abort_;
 };
 
 class GemdosBrowser final : public ui::DialogController, public GemdosBrowserView {
@@ -250,15 +253,19 @@ void GemdosBrowser::extract(ui::DialogUi& ui) {
     }
     ExtractOptions options;
     options.entry_times = !ui.checked(IDC_GD_CURRENT_TIME);
+    options.replace_existing = ui::ask_before_replacing(ui);
     DialogExtractListener listener(ui);
     const std::filesystem::path destination = path_of(session_.dest_path.empty() ? "." : session_.dest_path);
-    extract_entries(*session_.volume, session_.directory, session_.name_stack, positions, destination, options,
-                    listener);
+    const ExtractSummary summary = extract_entries(*session_.volume, session_.directory, session_.name_stack,
+                                                   positions, destination, options, listener);
     // The walk showed the folders it went through: show the starting one again.
     if (folders) {
         ui.set_text(IDC_GD_WHERE, folder_path_text(session_.name_stack));
         list_directory(ui);
     }
+    // A stop, or files left out: 310 says how far it came.
+    if (summary.stopped || summary.skipped > 0)
+        ui.set_text(IDC_GD_WHERE, t::extracted_line(summary.files, summary.skipped, summary.stopped));
     ui.set_cursor(ui::Cursor::Arrow);
 }
 

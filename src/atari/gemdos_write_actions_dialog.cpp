@@ -3,28 +3,35 @@
 #include <chrono>
 
 #include "atari/add_files.h"
+#include "atari/atari_texts.h"
 #include "atari/gemdos_write_actions.h"
 #include "atari/partition_ops_dialog.h"
 #include "gemdos_browser_ids.h"
+#include "ui/ui_observer.h"
 
 namespace retrodisk {
 namespace {
 
+constexpr int WHERE = IDC_GD_WHERE;
 constexpr int HANDLED_NAME = IDC_GD_NAME;
 constexpr int FILE_RESULT = IDC_GD_RESULT;
 constexpr int FOLDER_NAME = IDC_GD_FOLDER_NAME;
 constexpr int CURRENT_TIME = IDC_GD_CURRENT_TIME;
 constexpr std::size_t FOLDER_NAME_CHARS = 63;
 
-// 311 shows the name being handled; each message is a box.
+// 311 shows the name being handled; each message is a box; a right click
+// stops the run.
 class DialogAdd final : public AddObserver {
 public:
-    explicit DialogAdd(ui::DialogUi& ui) : ui_(ui) {}
+    explicit DialogAdd(ui::DialogUi& ui) : ui_(ui), abort_(ui, WHERE, false) {}
     void handling(const std::string& text) override { ui_.set_text(HANDLED_NAME, text); }
     void message(const Error& error) override { ui::show_error(ui_, error); }
+    bool stop_requested() override { return abort_.stop_requested(); }
+    bool stopped() const { return abort_.stopped(); }
 
 private:
     ui::DialogUi& ui_;
+    ui::UiObserver abort_;
 };
 
 std::int64_t system_now() {
@@ -55,10 +62,13 @@ public:
         options.now = system_now;
         DialogAdd observer(ui);
         ui.set_text(FILE_RESULT, " ");
-        retrodisk::add_files(*session.volume, session.directory, chosen, selection_caption(chosen), options,
-                             observer);
+        const AddFilesOutcome out = retrodisk::add_files(*session.volume, session.directory, chosen,
+                                                         selection_caption(chosen), options, observer);
         view.show_free_space(ui);
         view.list_directory(ui);
+        // 310 says how far a stopped run came.
+        if (out.stopped || observer.stopped())
+            ui.set_text(WHERE, atari_texts::stopped_adding_line(out.added, static_cast<int>(chosen.size())));
         ui.set_cursor(ui::Cursor::Arrow);
     }
 

@@ -1,7 +1,9 @@
 // retrodisk atari parts, ls, get: the GemDos browser's reading side.
 #include <filesystem>
+#include <set>
 #include <vector>
 
+#include "atari/atari_texts.h"
 #include "atari/dos_time.h"
 #include "atari/extract.h"
 #include "atari/pc_names.h"
@@ -23,6 +25,7 @@ constexpr OptionSpec LS_OPTIONS[] = {
 constexpr OptionSpec GET_OPTIONS[] = {
     {"-C", "DIR", "the folder to extract into (default: the current folder)"},
     {"--current-time", "", "give the files the time of writing instead of their own (Current time:)"},
+    {"--overwrite", "", "replace PC files that are there already (never what a link points to)"},
 };
 
 int parts_command(CommandContext& ctx) {
@@ -154,26 +157,53 @@ int ls_command(CommandContext& ctx) {
     return status;
 }
 
-// Prints what an extraction does: files written on out, failures on err.
+// Prints what an extraction does: files written on out, failures and
+// skipped files on err; its poll is Ctrl-C's. A PC file that is there
+// already is replaced with --overwrite only, and never one this run wrote
+// (two files of one name from different folders).
 class CliExtractListener final : public ExtractListener {
 public:
-    CliExtractListener(CommandContext& ctx, std::filesystem::path base) : ctx_(ctx), base_(std::move(base)) {}
+    CliExtractListener(CommandContext& ctx, std::filesystem::path base, bool overwrite)
+        : ctx_(ctx), base_(std::move(base)), overwrite_(overwrite) {}
     void entry_failed(const Error& error, bool /*message*/) override {
         ctx_.err << error.describe() << "\n";
         ++failed;
     }
     void file_done(const std::filesystem::path& pc_path, std::uint32_t size) override {
+        written_.insert(utf8_of(pc_path));
+        ctx_.out << shown(pc_path) << "  " << size << "\n";
+    }
+    void file_skipped(const std::filesystem::path& pc_path, const std::string& why) override {
+        ++skipped;
+        ctx_.err << shown(pc_path) << ": skipped, "
+                 << (written_.contains(utf8_of(pc_path)) ? "a file of that name was extracted before it in this run"
+                                                          : why + " (--overwrite replaces it)")
+                 << "\n";
+    }
+    bool stop_requested() override {
+        stopped = stopped || (ctx_.env.stop_requested && ctx_.env.stop_requested());
+        return stopped;
+    }
+    ReplaceQuestion replace_question() {
+        if (!overwrite_) return {};
+        return [this](const std::string& utf8_path) { return !written_.contains(utf8_path); };
+    }
+    int failed = 0;
+    int skipped = 0;
+    bool stopped = false;
+
+private:
+    std::string shown(const std::filesystem::path& pc_path) const {
         // The path was built below the base: no need to ask the file
         // system (a canonical path costs a look-up per component).
         auto relative = pc_path.lexically_relative(base_);
         if (relative.empty()) relative = pc_path;
-        ctx_.out << reinterpret_cast<const char*>(relative.generic_u8string().c_str()) << "  " << size << "\n";
+        return reinterpret_cast<const char*>(relative.generic_u8string().c_str());
     }
-    int failed = 0;
-
-private:
     CommandContext& ctx_;
     std::filesystem::path base_;
+    bool overwrite_;
+    std::set<std::string> written_;  // the PC files this run wrote
 };
 
 int get_command(CommandContext& ctx) {
@@ -192,11 +222,14 @@ int get_command(CommandContext& ctx) {
     DeviceState state;
     GemdosSession session(state);
     if (auto failed = open_gemdos(ctx, ctx.args.positionals[0], OpenMode::Read, session)) return *failed;
+    CliExtractListener listener(ctx, destination, ctx.args.has("--overwrite"));
     ExtractOptions options;
     options.entry_times = !ctx.args.has("--current-time");
-    CliExtractListener listener(ctx, destination);
+    options.replace_existing = listener.replace_question();
     bool ended_early = false;
+    unsigned long files = 0;
     for (const RowPath& where : wanted) {
+        if (listener.stop_requested()) break;
         if (auto failed = choose_row(ctx, session, where.row)) return *failed;
         auto found = walk_to(session, where.path);
         if (!found) {
@@ -209,13 +242,19 @@ int get_command(CommandContext& ctx) {
             *found ? std::vector<std::size_t>{**found} : session.directory.listed_positions();
         const ExtractSummary summary = extract_entries(*session.volume, session.directory, session.name_stack,
                                                        positions, destination, options, listener);
+        files += summary.files;
         if (summary.ended_early) {
             ctx.err << "Extraction ended: " << summary.ended_because << "\n";
             ended_early = true;
             break;
         }
     }
-    return listener.failed > 0 || ended_early ? EXIT_FAILED : EXIT_DONE;
+    // How far it came, after a stop or when files were left out.
+    if (listener.stopped || listener.skipped > 0)
+        ctx.err << atari_texts::extracted_line(files, static_cast<unsigned long>(listener.skipped), listener.stopped)
+                << "\n";
+    if (listener.stopped) return EXIT_STOPPED;
+    return listener.failed > 0 || listener.skipped > 0 || ended_early ? EXIT_FAILED : EXIT_DONE;
 }
 
 constexpr Command ATARI_READ[] = {
@@ -223,7 +262,7 @@ constexpr Command ATARI_READ[] = {
     {"ls", ls_command, "the file list lines of a folder and the used/free line", "DEVICE ROW[:PATH] [-r] [--json]", 2,
      2, LS_OPTIONS},
     {"get", get_command, "extract files and folder trees into DIR (Extract)",
-     "DEVICE ROW:PATH... [-C DIR] [--current-time]", 2, 1000, GET_OPTIONS},
+     "DEVICE ROW:PATH... [-C DIR] [--current-time] [--overwrite]", 2, 1000, GET_OPTIONS},
 };
 
 }  // namespace

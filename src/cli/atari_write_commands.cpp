@@ -8,6 +8,7 @@
 
 #include "atari/add_files.h"
 #include "atari/add_tree.h"
+#include "atari/atari_texts.h"
 #include "atari/partition_image.h"
 #include "atari/partition_search.h"
 #include "atari/partition_table_write.h"
@@ -179,14 +180,22 @@ int restore_pt_command(CommandContext& ctx) {
 }
 
 // The browser's 311/312 and message boxes on the command line: each
-// message on stderr as "CAPTION: TEXT".
+// message on stderr as "CAPTION: TEXT"; the poll is Ctrl-C's.
 class AddReport final : public AddObserver {
 public:
     explicit AddReport(const CommandContext& ctx) : ctx_(ctx) {}
     void message(const Error& error) override { ctx_.err << error.describe() << "\n"; }
+    bool stop_requested() override {
+        stopped_ = stopped_ || (ctx_.env.stop_requested && ctx_.env.stop_requested());
+        return stopped_;
+    }
+    // True once a stop was asked for, polled or not: what came before it
+    // was written whole (a signal no longer ends the program mid-write).
+    bool stopped() { return stop_requested(); }
 
 private:
     const CommandContext& ctx_;
+    bool stopped_ = false;
 };
 
 std::int64_t system_now() {
@@ -232,11 +241,20 @@ int put_command(CommandContext& ctx) {
         ctx.out << out.files << (out.files == 1 ? " file" : " files") << " added, " << out.folders
                 << (out.folders == 1 ? " folder" : " folders") << " made.\n";
         ctx.out << session.volume->free_space_line() << "\n";
+        if (report.stopped()) {
+            ctx.err << "Stopped: " << out.files << (out.files == 1 ? " file" : " files")
+                    << " added; the rest was not.\n";
+            return EXIT_STOPPED;
+        }
         return out.messages.empty() && !out.fats_failed ? EXIT_DONE : EXIT_FAILED;
     }
     const AddFilesOutcome out = add_files(*session.volume, session.directory, files, selection, options, report);
     ctx.out << out.added << (out.added == 1 ? " file" : " files") << " added.\n";
     ctx.out << session.volume->free_space_line() << "\n";
+    if (out.stopped || report.stopped()) {
+        ctx.err << atari_texts::stopped_adding_line(out.added, static_cast<int>(files.size())) << "\n";
+        return EXIT_STOPPED;
+    }
     return out.added == static_cast<int>(files.size()) && !out.fats_failed ? EXIT_DONE : EXIT_FAILED;
 }
 
@@ -257,9 +275,17 @@ int mkdir_command(CommandContext& ctx) {
     GemdosSession session(state);
     if (auto failed = open_folder_of(ctx, session, *where)) return *failed;
     AddReport report(ctx);
+    if (report.stopped()) {
+        ctx.err << "Stopped; no folder was made.\n";
+        return EXIT_STOPPED;
+    }
     auto made = new_folder(*session.volume, session.directory, name, system_now(), report);
     if (!made) return ctx.fail(made.error());
     ctx.out << session.volume->free_space_line() << "\n";
+    if (report.stopped()) {
+        ctx.err << "Stopped after the folder was made whole.\n";
+        return EXIT_STOPPED;
+    }
     return EXIT_DONE;
 }
 

@@ -9,9 +9,10 @@ namespace retrodisk::cli {
 
 bool stderr_is_terminal();
 
-// After this, the first Ctrl-C only raises the flag that
-// interrupt_requested() reads (a long operation then stops at its next
-// poll); a second one ends the program the usual way.
+// After this, Ctrl-C and a request to end (SIGTERM; on Windows Ctrl-Break
+// and the console's close) only raise the flag that interrupt_requested()
+// reads: a long operation stops cleanly at its next poll, never in the
+// middle of a write. Another Ctrl-C while it stops changes nothing.
 void install_interrupt_handler();
 bool interrupt_requested();
 

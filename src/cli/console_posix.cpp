@@ -20,8 +20,11 @@ void install_interrupt_handler() {
     struct sigaction action {};
     action.sa_handler = on_interrupt;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;  // a second Ctrl-C ends the program
-    sigaction(SIGINT, &action, nullptr);
+    // The handler stays: a second signal must not end the program in the
+    // middle of a write either. A wait for an answer is cut short (a
+    // question then counts as not answered).
+    action.sa_flags = 0;
+    for (int signal_number : {SIGINT, SIGTERM}) sigaction(signal_number, &action, nullptr);
 }
 
 bool interrupt_requested() { return interrupted != 0; }

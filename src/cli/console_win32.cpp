@@ -14,9 +14,24 @@ namespace {
 volatile LONG interrupts = 0;
 
 BOOL WINAPI on_control(DWORD type) {
-    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) return FALSE;
-    // The first one asks the operation to stop; the next ends the program.
-    return InterlockedIncrement(&interrupts) == 1 ? TRUE : FALSE;
+    switch (type) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        // Each one asks the operation to stop; none ends the program in the
+        // middle of a write.
+        InterlockedIncrement(&interrupts);
+        return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        // The system ends the process when this handler returns: it waits
+        // here while the operation stops at its next poll and the program
+        // leaves (its exit ends this thread too), up to the system's limit.
+        InterlockedIncrement(&interrupts);
+        Sleep(INFINITE);
+        return TRUE;
+    default: return FALSE;
+    }
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ int get_command(CommandContext& ctx) {
     zx::ExportRequest request;
     request.bin = ctx.args.has("--bin");
     request.stop_requested = [&ctx] { return ctx.env.stop_requested && ctx.env.stop_requested(); };
+    if (ctx.args.has("--overwrite")) request.replace_existing = [](const std::string&) { return true; };
     if (const std::string* folder = ctx.args.value("-C")) request.folder = *folder;
     for (const NamedFile& n : *named) {
         auto cat = disk->volume->read_cat(n.vardel);
@@ -41,6 +42,8 @@ int get_command(CommandContext& ctx) {
     }
     const zx::ExportReport report = zx::export_files(*disk->volume, request);
     for (const std::string& file : report.written) ctx.err << "wrote " << file << "\n";
+    for (const zx::SkippedPcFile& file : report.skipped)
+        ctx.err << file.name << ": skipped, " << file.why << " (--overwrite replaces it)\n";
     if (report.error) return ctx.fail(*report.error);
     ctx.out << report.summary() << "\n";
     if (report.stopped) {
@@ -48,7 +51,7 @@ int get_command(CommandContext& ctx) {
                 << " files; what was written is whole.\n";
         return EXIT_STOPPED;
     }
-    return EXIT_DONE;
+    return report.skipped.empty() ? EXIT_DONE : EXIT_FAILED;
 }
 
 // Prints what the browser's list and message boxes show.
@@ -110,6 +113,7 @@ const OptionSpec GET_OPTIONS[] = {
     VARDEL_CHS_OPTION,
     {"--bin", "", "every file as a raw binary (.bin), as with Save bin. ticked"},
     {"-C", "DIR", "the folder to write into (default: the current folder)"},
+    {"--overwrite", "", "replace PC files that are there already (never what a link points to)"},
 };
 const OptionSpec PUT_OPTIONS[] = {
     VARDEL_FORMAT_OPTION,
@@ -124,7 +128,7 @@ const OptionSpec PUT_OPTIONS[] = {
 std::span<const Command> vardel_transfer_commands() {
     static const Command table[] = {
         {"get", get_command, "save files as .tap, .z80 or .bin PC files (Save sel.)",
-         "DEVICE LETTER:NAME... [--bin] [-C DIR]", 2, 1 + MOST_PICKS, GET_OPTIONS},
+         "DEVICE LETTER:NAME... [--bin] [-C DIR] [--overwrite]", 2, 1 + MOST_PICKS, GET_OPTIONS},
         {"put", put_command, "add .scr, .sna, .z80, .tap and raw binary files to the Vardels (PC > Var.)",
          "DEVICE FILE... [--hl XX] [--re XX]", 2, 100000, PUT_OPTIONS},
     };

@@ -22,17 +22,18 @@ enum class OpenMode {
     Write,      // existing, write only, others may read and write
     ReadWrite,  // existing, read and write, others may read and write
     Create,     // new or emptied, read and write
+    CreateNew,  // new only, read and write: a name that is there (a link too) fails, no link is followed
 };
 
 // Opens `path` as a BlockDevice. Failure carries the system's reason in
 // Error::detail; callers put their own text and caption on it.
 Result<std::unique_ptr<BlockDevice>> open_device(const std::string& path, OpenMode mode);
 
-// Creates (or empties) a PC file at a UTF-8 path for writing. The
-// extractions take one so that tests can hand in a folder that fills up;
-// left empty, they use open_device(path, OpenMode::Create).
+// Creates a new PC file at a UTF-8 path for writing, as
+// open_device(path, OpenMode::CreateNew) does. The extractions take one so
+// that tests can hand in a folder that fills up; left empty, they use
+// open_device. The rule around it is create_pc_file (pc_file_creator.h).
 using PcFileCreator = std::function<Result<std::unique_ptr<BlockDevice>>(const std::string& utf8_path)>;
-Result<std::unique_ptr<BlockDevice>> create_pc_file(const PcFileCreator& creator, const std::string& utf8_path);
 
 // A PC file opened for reading, with what one look at it told: its size and
 // its last-write time in seconds since 1970 (UTC), when the system gave one.

@@ -247,6 +247,7 @@ Result<std::unique_ptr<BlockDevice>> open_device(const std::string& path, OpenMo
         case OpenMode::Write: flags |= is_drive_path(path) ? O_RDWR : O_WRONLY; break;
         case OpenMode::ReadWrite: flags |= O_RDWR; break;
         case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+        case OpenMode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     }
     struct stat st{};
     auto device = open_posix(path, flags, st);

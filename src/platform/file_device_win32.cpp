@@ -144,11 +144,18 @@ bool is_drive_path(const std::string& path) {
 
 Result<std::unique_ptr<BlockDevice>> open_device(const std::string& path, OpenMode mode) {
     DWORD access = GENERIC_READ, share = FILE_SHARE_READ | FILE_SHARE_WRITE, disposition = OPEN_EXISTING;
+    DWORD flags = FILE_ATTRIBUTE_NORMAL;
     switch (mode) {
         case OpenMode::Read: access = GENERIC_READ; share = FILE_SHARE_READ; break;
         case OpenMode::Write: access = GENERIC_WRITE; break;
         case OpenMode::ReadWrite: access = GENERIC_READ | GENERIC_WRITE; break;
         case OpenMode::Create: access = GENERIC_READ | GENERIC_WRITE; share = FILE_SHARE_READ; disposition = CREATE_ALWAYS; break;
+        case OpenMode::CreateNew:
+            access = GENERIC_READ | GENERIC_WRITE;
+            share = FILE_SHARE_READ;
+            disposition = CREATE_NEW;
+            flags |= FILE_FLAG_OPEN_REPARSE_POINT;  // a link in the way is not followed
+            break;
     }
     const bool drive = is_drive_path(path);
     if (drive && mode == OpenMode::Read) share = FILE_SHARE_READ | FILE_SHARE_WRITE;
@@ -157,7 +164,7 @@ Result<std::unique_ptr<BlockDevice>> open_device(const std::string& path, OpenMo
     const std::wstring wide = widen(path);
     HANDLE h = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < SHARING_RETRIES; ++attempt) {
-        h = CreateFileW(wide.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        h = CreateFileW(wide.c_str(), access, share, nullptr, disposition, flags, nullptr);
         if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) break;
         Sleep(SHARING_RETRY_MS);
     }

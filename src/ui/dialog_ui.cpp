@@ -1,5 +1,7 @@
 #include "ui/dialog_ui.h"
 
+#include "platform/file_names.h"
+
 namespace retrodisk::ui {
 
 void DialogController::command(DialogUi& ui, int id, int notification) {
@@ -21,6 +23,14 @@ void show_error(DialogUi& ui, const Error& error) {
 
 bool confirm(DialogUi& ui, const std::string& text, const std::string& caption, MessageIcon icon) {
     return ui.message_box(MessageBoxRequest{text, caption, icon, Buttons::OkCancel, 1}) == Answer::Ok;
+}
+
+ReplaceQuestion ask_before_replacing(DialogUi& ui) {
+    return [&ui](const std::string& utf8_path) {
+        const std::string name = utf8_of(path_of(utf8_path).filename());
+        return ui.message_box(MessageBoxRequest{REPLACE_QUESTION, name, MessageIcon::Question, Buttons::YesNo, 1}) ==
+               Answer::Yes;
+    };
 }
 
 }  // namespace retrodisk::ui

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "platform/pc_file_creator.h"
 
 namespace retrodisk::ui {
 
@@ -148,5 +149,11 @@ void show_error(DialogUi& ui, const Error& error);
 // The question before a destructive action: OK and Cancel, Cancel the
 // default. True for OK.
 bool confirm(DialogUi& ui, const std::string& text, const std::string& caption, MessageIcon icon);
+
+// The question before a PC file that is there already is replaced, one box
+// per file: the text below, the file's name as the caption, Yes and No, No
+// the default. Yes replaces the file; No leaves it and skips this one.
+inline constexpr const char* REPLACE_QUESTION = "A file of this name is there already. Replace it?";
+ReplaceQuestion ask_before_replacing(DialogUi& ui);
 
 }  // namespace retrodisk::ui

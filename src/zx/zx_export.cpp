@@ -13,7 +13,9 @@
 
 namespace retrodisk::zx {
 
-std::string ExportReport::summary() const { return saved_summary(tapes, others); }
+std::string ExportReport::summary() const {
+    return saved_summary(tapes, others) + (skipped.empty() ? "" : " " + skipped_summary(static_cast<int>(skipped.size())));
+}
 
 namespace {
 
@@ -29,15 +31,21 @@ std::string detail_of(const Error& e) { return e.detail.empty() ? e.text : e.det
 // block is of no use.
 class PcFile {
 public:
-    static Result<PcFile> create(const ExportRequest& request, const std::string& name) {
+    // Nothing when the file was skipped (it is then in report.skipped).
+    static Result<std::optional<PcFile>> create(ExportReport& report, const ExportRequest& request,
+                                                const std::string& name) {
         const std::string path = joined(request.folder, name);
-        auto device = create_pc_file(request.create_file, path);
-        if (!device) return pc_file_error(name, device.error().detail);
+        auto made = create_pc_file(request.create_file, request.replace_existing, path);
+        if (!made) return pc_file_error(name, made.error().detail);
+        if (!made->device) {
+            report.skipped.push_back({name, made->skipped_because});
+            return std::optional<PcFile>();
+        }
         PcFile f;
         f.name_ = name;
         f.path_ = path;
-        f.device_ = std::move(*device);
-        return f;
+        f.device_ = std::move(made->device);
+        return std::optional<PcFile>(std::move(f));
     }
     Result<void> append(Bytes bytes) {
         if (auto w = write_all(*device_, at_, bytes); !w) return removed(w.error());
@@ -67,11 +75,12 @@ private:
 
 Result<void> write_whole(ExportReport& report, const ExportRequest& request, const std::string& name,
                          std::initializer_list<Bytes> parts) {
-    auto file = PcFile::create(request, name);
+    auto file = PcFile::create(report, request, name);
     if (!file) return file.error();
+    if (!*file) return {};
     for (Bytes part : parts)
-        if (auto a = file->append(part); !a) return a;
-    if (auto c = file->close(); !c) return c;
+        if (auto a = (*file)->append(part); !a) return a;
+    if (auto c = (*file)->close(); !c) return c;
     report.written.push_back(name);
     ++report.others;
     return {};
@@ -82,6 +91,7 @@ Result<void> write_whole(ExportReport& report, const ExportRequest& request, con
 ExportReport export_files(VardelVolume& volume, const ExportRequest& request) {
     ExportReport report;
     std::optional<PcFile> tape;
+    bool tape_skipped = false;  // the tape's PC file is there already and stays
     // A tape that could not be written whole is gone: it is no longer one of the written files.
     auto forget_tape = [&] {
         std::erase(report.written, tape->name());
@@ -127,11 +137,16 @@ ExportReport export_files(VardelVolume& volume, const ExportRequest& request) {
                 return fail(w.error());
         } else {
             if (entry.length > bytes.size()) return fail(stored_file_error(name15));
+            if (tape_skipped) continue;
             if (!tape) {
                 const std::string tap_name = pc_file_name(entry.name, ".tap");
-                auto created = PcFile::create(request, tap_name);
+                auto created = PcFile::create(report, request, tap_name);
                 if (!created) return fail(created.error());
-                tape = std::move(*created);
+                if (!*created) {
+                    tape_skipped = true;
+                    continue;
+                }
+                tape = std::move(**created);
                 report.written.push_back(tap_name);
             }
             std::vector<std::uint8_t> blocks;

@@ -6,7 +6,10 @@
 //   with "Save bin."                           NAME.bin each: the data-length bytes
 //
 // Names come from the CAT names (pc_file_name), so every file lands in the
-// chosen folder. Existing files are overwritten. The first failure ends the
+// chosen folder. PC files are made under the rule of create_pc_file: one
+// that is there already is replaced only when the replace question says
+// so, otherwise it stays and the file (or the whole tape) is skipped and
+// counted; no link is followed. The first failure ends the
 // export and is reported; a PC file that could not be written whole (the PC
 // disk is full) is removed, and a tape whose blocks so far are whole stays.
 #pragma once
@@ -17,7 +20,7 @@
 #include <vector>
 
 #include "core/result.h"
-#include "platform/file_device.h"
+#include "platform/pc_file_creator.h"
 #include "vardel/vardel_volume.h"
 
 namespace retrodisk::zx {
@@ -36,16 +39,25 @@ struct ExportRequest {
     // The poll before each picked file: true ends the export there; the
     // files written so far stay, the tape with its whole blocks.
     std::function<bool()> stop_requested;
+    ReplaceQuestion replace_existing;  // empty: a PC file there already stays
+};
+
+// A PC file that was not written, and why.
+struct SkippedPcFile {
+    std::string name;
+    std::string why;
 };
 
 struct ExportReport {
     int tapes = 0;   // 0 or 1
     int others = 0;  // .z80 and .bin files
     std::vector<std::string> written;   // the PC files, in the order first written
+    std::vector<SkippedPcFile> skipped;  // PC files left as they were, in order
     std::optional<Error> error;         // what ended the export early
     std::size_t files_looked_at = 0;    // picks taken before the end or the stop
     bool stopped = false;               // the poll asked to stop
-    // "1 TAP, 2 Z80/bin file saved."
+    // "1 TAP, 2 Z80/bin file saved.", and " 1 skipped (there already)."
+    // when some were.
     std::string summary() const;
 };
 

@@ -47,6 +47,7 @@ public:
         zx::ExportRequest request;
         request.bin = ui.checked(IDC_VB_SAVE_BIN);
         request.folder = folder_;
+        request.replace_existing = ui::ask_before_replacing(ui);
         for (const VardelPick& pick : session.selection) request.files.push_back({pick.vardel, pick.entry});
         const zx::ExportReport report = zx::export_files(session.volume, request);
         // The loop read other CATs; the current one is read back (list 102 stays).

@@ -49,4 +49,6 @@ std::string saved_summary(int tapes, int others) {
     return std::to_string(tapes) + " TAP, " + std::to_string(others) + " Z80/bin file saved.";
 }
 
+std::string skipped_summary(int files) { return std::to_string(files) + " skipped (there already)."; }
+
 }  // namespace retrodisk::zx

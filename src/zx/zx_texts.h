@@ -46,5 +46,8 @@ Error snapshot_frame_error(std::string_view name15);
 
 // The summary line of "Save sel.": "1 TAP, 2 Z80/bin file saved."
 std::string saved_summary(int tapes, int others);
+// What follows it when PC files were there already and stayed:
+// "2 skipped (there already)."
+std::string skipped_summary(int files);
 
 }  // namespace retrodisk::zx

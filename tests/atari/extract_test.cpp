@@ -8,6 +8,7 @@
 #include "atari/dos_time.h"
 #include "atari/partition_table.h"
 #include "platform/file_device.h"
+#include "platform/pc_file_creator.h"
 #include "support/atari_disks.h"
 #include "support/fixtures.h"
 
@@ -50,7 +51,7 @@ std::int64_t mtime_of(const fs::path& file) {
 ExtractSummary extract_all(FatVolume& volume, const Directory& dir, const fs::path& to, Recorder& rec,
                            bool entry_times = true) {
     const auto positions = dir.listed_positions();
-    return extract_entries(volume, dir, {}, positions, to, ExtractOptions{entry_times, {}}, rec);
+    return extract_entries(volume, dir, {}, positions, to, ExtractOptions{entry_times, {}, {}}, rec);
 }
 
 // An Atari disk as people make one: parted's atari label, mkfs.fat -A with
@@ -229,6 +230,124 @@ TEST_F(CraftedExtract, BrokenChainsEndInErrorAndTheOtherFilesStillCome) {
     good.insert(good.end(), 476, 'B');
     EXPECT_EQ(testing::read_file((out_ / "GOOD.BIN").string()), good);
     EXPECT_EQ(fs::file_size(out_ / "LONGER.BIN"), 1024u);
+    // No half file stays under the name of a file that could not be read whole.
+    EXPECT_EQ(tree_of(out_), (std::vector<std::string>{"GOOD.BIN=1500", "LONGER.BIN=1024"}));
+}
+
+// What is in the destination already: a file, a link to a file outside it,
+// a link to a folder outside it. Without a yes nothing of it is replaced or
+// written through; with one, the names themselves are replaced.
+TEST_F(CraftedExtract, NothingInTheDestinationIsReplacedOrWrittenThroughWithoutAYes) {
+    CraftedVolume v(disk_, 0, FatLayout{});
+    v.chain(2, 1);
+    v.fill_cluster(2, 'n');
+    v.put_entry(0, 0, "KEPT    TXT", 0, 2, 5);
+    v.put_entry(0, 1, "LINKED  TXT", 0, 2, 5);
+    v.chain(3, 1);
+    v.make_folder(3, 0);
+    v.put_entry(3, 2, "INNER   TXT", 0, 2, 5);
+    v.put_entry(0, 2, "SUB", 0x10, 3, 0);
+    const fs::path outside = dir_.path() / "outside";
+    fs::create_directories(outside / "folder");
+    std::ofstream(outside / "target.txt") << "outside";
+    std::ofstream(out_ / "KEPT.TXT") << "version 3";
+    fs::create_symlink(outside / "target.txt", out_ / "LINKED.TXT");
+    fs::create_directory_symlink(outside / "folder", out_ / "SUB");
+
+    struct Skips final : ExtractListener {
+        std::vector<std::string> skipped, failed;
+        void file_skipped(const fs::path& pc_path, const std::string& why) override {
+            skipped.push_back(pc_path.filename().string() + ": " + why);
+        }
+        void entry_failed(const Error& e, bool) override { failed.push_back(e.caption + ": " + e.detail); }
+    };
+    MemoryDevice device(disk_);
+    auto volume = FatVolume::open(device, 0, 0, false);
+    ASSERT_TRUE(volume.ok());
+    Directory root;
+    ASSERT_TRUE(root.load_root(**volume).ok());
+    const auto positions = root.listed_positions();
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "replacing" : "asking nobody");
+        ExtractOptions options;
+        std::vector<std::string> asked;
+        if (yes)
+            options.replace_existing = [&](const std::string& path) {
+                asked.push_back(fs::path(path).filename().string());
+                return true;
+            };
+        Skips rec;
+        const ExtractSummary s = extract_entries(**volume, root, {}, positions, out_, options, rec);
+        const std::vector<std::uint8_t> outside_text = testing::read_file((outside / "target.txt").string());
+        EXPECT_EQ(std::string(outside_text.begin(), outside_text.end()), "outside");
+        EXPECT_TRUE(fs::is_empty(outside / "folder"));
+        EXPECT_TRUE(fs::is_symlink(out_ / "SUB"));  // a folder link is never entered nor replaced
+        ASSERT_EQ(rec.failed.size(), 1u);
+        EXPECT_EQ(rec.failed[0], "SUB: a link is there by that name; it is not entered");
+        if (!yes) {
+            EXPECT_EQ(s.skipped, 2u);
+            EXPECT_EQ(s.files, 0u);
+            EXPECT_EQ(rec.skipped, (std::vector<std::string>{"KEPT.TXT: " + std::string(PC_FILE_EXISTS),
+                                                             "LINKED.TXT: " + std::string(PC_FILE_EXISTS)}));
+            EXPECT_EQ(testing::read_file((out_ / "KEPT.TXT").string()).size(), 9u);
+            EXPECT_TRUE(fs::is_symlink(out_ / "LINKED.TXT"));
+        } else {
+            EXPECT_EQ(asked, (std::vector<std::string>{"KEPT.TXT", "LINKED.TXT"}));
+            EXPECT_EQ(s.skipped, 0u);
+            EXPECT_EQ(s.files, 2u);
+            EXPECT_FALSE(fs::is_symlink(out_ / "LINKED.TXT"));
+            EXPECT_EQ(testing::read_file((out_ / "LINKED.TXT").string()), std::vector<std::uint8_t>(5, 'n'));
+            EXPECT_EQ(testing::read_file((out_ / "KEPT.TXT").string()), std::vector<std::uint8_t>(5, 'n'));
+        }
+    }
+}
+
+// The poll between files and between the runs of a fragmented file: a stop
+// keeps the files done and leaves nothing of the one it cut short.
+TEST_F(CraftedExtract, AStopBetweenFilesOrRunsLeavesOnlyWholeFiles) {
+    CraftedVolume v(disk_, 0, FatLayout{});
+    v.chain(2, 1);
+    v.fill_cluster(2, 'a');
+    v.put_entry(0, 0, "FIRST   TXT", 0, 2, 100);
+    // Clusters 3, 5, 7: three runs, two polls inside the file.
+    v.set_fat(3, 5);
+    v.set_fat(5, 7);
+    v.set_fat(7, 0xFFFF);
+    v.put_entry(0, 1, "SPREAD  BIN", 0, 3, 3000);
+    v.put_entry(0, 2, "LAST    TXT", 0, 2, 10);
+    struct Stopper final : ExtractListener {
+        int polls = 0, stop_at = 0;
+        bool stop_requested() override { return ++polls == stop_at; }
+    };
+    MemoryDevice device(disk_);
+    auto volume = FatVolume::open(device, 0, 0, false);
+    ASSERT_TRUE(volume.ok());
+    Directory root;
+    ASSERT_TRUE(root.load_root(**volume).ok());
+    const auto positions = root.listed_positions();
+    const struct {
+        int stop_at;
+        std::uint32_t files;
+        std::vector<std::string> tree;
+    } cases[] = {
+        {1, 0, {}},                                       // before the first file
+        {2, 1, {"FIRST.TXT=100"}},                        // before the second
+        {3, 1, {"FIRST.TXT=100"}},                        // after the first run of SPREAD.BIN
+        {4, 1, {"FIRST.TXT=100"}},                        // after its second run
+        {5, 2, {"FIRST.TXT=100", "SPREAD.BIN=3000"}},     // before the last
+        {6, 3, {"FIRST.TXT=100", "LAST.TXT=10", "SPREAD.BIN=3000"}},  // never asked again: done
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("stop at poll " + std::to_string(c.stop_at));
+        testing::TempDir to;
+        Stopper stopper;
+        stopper.stop_at = c.stop_at;
+        const ExtractSummary s = extract_entries(**volume, root, {}, positions, to.path(), ExtractOptions{}, stopper);
+        EXPECT_EQ(s.stopped, c.stop_at < 6);
+        EXPECT_EQ(s.files, c.files);
+        EXPECT_EQ(s.failed, 0u);
+        EXPECT_EQ(tree_of(to.path()), c.tree);
+    }
 }
 
 TEST_F(CraftedExtract, NamesThatWouldLeaveTheFolderAreMadeSafe) {

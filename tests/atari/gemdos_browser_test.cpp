@@ -179,6 +179,49 @@ TEST(GemdosBrowser, AFileThatCannotBeCreatedSaysSoAndPausesOnError) {
     EXPECT_EQ(rig.ui.sleeps, (std::vector<int>{1000}));
 }
 
+// A file that is there already is asked about (No keeps it and counts it);
+// a right click stops the walk between files, and 310 says how far it came.
+TEST(GemdosBrowser, ExtractAsksBeforeReplacingAndStopsOnARightClick) {
+    namespace fs = std::filesystem;
+    BrowserRig rig;
+    testing::TempDir dir;
+    testing::write_file(dir.file("DESKTOP.INF"), {'m', 'i', 'n', 'e'});
+    rig.ui.file_results.push_back({dir.file("d")});
+    rig.click(IDC_GD_DEST_DIR);
+    rig.ui.choose_line(*rig.dialog, IDC_GD_PARTITIONS, 0);
+    rig.click(IDC_GD_SELECT_ALL);
+    rig.ui.answers.push_back(ui::Answer::No);
+    rig.click(IDC_GD_EXTRACT);
+    ASSERT_EQ(rig.ui.message_boxes.size(), 1u);
+    EXPECT_EQ(rig.ui.message_boxes[0].text, ui::REPLACE_QUESTION);
+    EXPECT_EQ(rig.ui.message_boxes[0].caption, "DESKTOP.INF");
+    EXPECT_EQ(rig.ui.message_boxes[0].buttons, ui::Buttons::YesNo);
+    EXPECT_EQ(testing::read_file(dir.file("DESKTOP.INF")), (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
+    EXPECT_EQ(testing::read_file(dir.file("AUTO/START.PRG")), (std::vector<std::uint8_t>{'S', 'S', 'S'}));
+    EXPECT_EQ(rig.ui.text(IDC_GD_WHERE), "1 file extracted, 1 skipped.");
+    rig.ui.answers.push_back(ui::Answer::Yes);  // START.PRG now: Yes replaces it
+    rig.ui.answers.push_back(ui::Answer::Yes);
+    rig.click(IDC_GD_SELECT_ALL);  // the listing after a folder's walk is a new one
+    rig.click(IDC_GD_EXTRACT);
+    EXPECT_EQ(rig.ui.message_boxes.size(), 3u);
+    EXPECT_EQ(testing::read_file(dir.file("DESKTOP.INF")), std::vector<std::uint8_t>(5, 'D'));
+    EXPECT_EQ(rig.ui.text(IDC_GD_WHERE), "ROOT");  // nothing skipped, nothing stopped: the path as before
+
+    // Polls: before AUTO, before GAMES.OLD, before START.PRG, before
+    // DESKTOP.INF. A right click at the fourth keeps START.PRG only.
+    testing::TempDir fresh;
+    rig.ui.file_results.push_back({fresh.file("d")});
+    rig.click(IDC_GD_DEST_DIR);
+    rig.ui.polls = 0;
+    rig.ui.right_click_at_poll = 4;
+    rig.click(IDC_GD_SELECT_ALL);
+    rig.click(IDC_GD_EXTRACT);
+    EXPECT_EQ(rig.ui.text(IDC_GD_WHERE), "Stopped: 1 file extracted.");
+    EXPECT_TRUE(fs::exists(fresh.path() / "AUTO/START.PRG"));
+    EXPECT_FALSE(fs::exists(fresh.path() / "DESKTOP.INF"));
+    EXPECT_EQ(rig.files().size(), 3u);  // the starting folder listed again
+}
+
 TEST(GemdosBrowser, WritingButtonsGoThroughTheHook) {
     BrowserRig rig;
     rig.ui.choose_line(*rig.dialog, IDC_GD_PARTITIONS, 0);

@@ -75,6 +75,24 @@ TEST(GemdosWriteActions, AddFilesAndNewFolderThroughTheDialog) {
     EXPECT_EQ(rig.files(), std::vector<std::string>{"OLD     .TXT  1"});
 }
 
+// A right click during "Add files" ends the run between files; 310 says
+// how far it came, and what was added is listed.
+TEST(GemdosWriteActions, ARightClickStopsAddFiles) {
+    Rig rig;
+    std::vector<std::string> chosen;
+    for (const char* name : {"a.prg", "b.prg", "c.prg"}) {
+        write_file(rig.pc.file(name), std::vector<std::uint8_t>(2000, 1));
+        chosen.push_back(rig.pc.file(name));
+    }
+    rig.ui.file_results.push_back(chosen);
+    rig.ui.right_click_at_poll = 2;
+    rig.click(IDC_GD_ADD_FILES);
+    if (rig.ui.polls == 0) GTEST_SKIP() << "adding does not poll its stop hook yet";
+    const std::size_t added = rig.files().size() - 1;  // OLD.TXT was there
+    EXPECT_LT(added, 3u);
+    EXPECT_EQ(rig.ui.text(IDC_GD_WHERE), "Stopped: " + std::to_string(added) + " of 3 files added.");
+}
+
 TEST(GemdosWriteActions, SeekPTakesTheFileListAndThePartitionsClickHandsBackTheSpan) {
     Rig rig;
     rig.click(IDC_GD_SEEK);

@@ -103,6 +103,50 @@ TEST(CliAtariBigFolder, LsAndGetSeeEveryFile) {
     EXPECT_EQ(read_file(out + "/BIG/F11699.TXT"), read_file(src + "/F11699.TXT"));
 }
 
+// A second extraction into the same folder replaces nothing without
+// --overwrite and never writes through a link there; two files of one name
+// from different folders never replace each other.
+TEST_F(CliAtariRead, GetNeverReplacesSilentlyNorFollowsALink) {
+    const std::string out = dir_.file("out");
+    fs::create_directories(out);
+    write_file(out + "/README", {'m', 'i', 'n', 'e'});
+    write_file(dir_.file("outside"), {'o'});
+    fs::create_symlink(dir_.file("outside"), out + "/GAME.PRG");
+    const std::vector<std::string> get = {"atari", "get", image_, "2:/README", "2:/AUTO/GAMES.OLD/GAME.PRG", "-C", out};
+    const CliRun kept = cli(get);
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_EQ(kept.out, "");
+    EXPECT_EQ(kept.err, "README: skipped, a file of that name is there already (--overwrite replaces it)\n"
+                        "GAME.PRG: skipped, a file of that name is there already (--overwrite replaces it)\n"
+                        "0 files extracted, 2 skipped.\n");
+    EXPECT_EQ(read_file(out + "/README"), (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
+    EXPECT_EQ(read_file(dir_.file("outside")), std::vector<std::uint8_t>{'o'});
+
+    std::vector<std::string> overwrite = get;
+    overwrite.push_back("--overwrite");
+    const CliRun replaced = cli(overwrite);
+    ASSERT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(replaced.out, "README  7\nGAME.PRG  10\n");
+    EXPECT_EQ(read_file(out + "/README"), read_file(dir_.file("src/README")));
+    EXPECT_FALSE(fs::is_symlink(out + "/GAME.PRG"));
+    EXPECT_EQ(read_file(out + "/GAME.PRG"), read_file(dir_.file("src/GAME.PRG")));
+    EXPECT_EQ(read_file(dir_.file("outside")), std::vector<std::uint8_t>{'o'});
+
+    // README from the root and from AUTO, into one folder: the second is
+    // skipped, --overwrite or not.
+    must_run("TZ=UTC MTOOLS_SKIP_CHECK=1 mcopy -i " + image_ + "@@" + std::to_string(8192 * 512) + " " +
+             dir_.file("src/GAME.PRG") + " ::/AUTO/README");
+    const std::string both = dir_.file("both");
+    fs::create_directories(both);
+    const CliRun twice = cli({"atari", "get", image_, "2:/README", "2:/AUTO/README", "-C", both, "--overwrite"});
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_EQ(twice.out, "README  7\n");
+    EXPECT_NE(twice.err.find("README: skipped, a file of that name was extracted before it in this run"),
+              std::string::npos)
+        << twice.err;
+    EXPECT_EQ(read_file(both + "/README"), read_file(dir_.file("src/README")));
+}
+
 TEST_F(CliAtariRead, Refusals) {
     struct Case {
         std::vector<std::string> args;

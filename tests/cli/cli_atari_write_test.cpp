@@ -191,6 +191,22 @@ TEST(CliAtariPut, AddsWholeFolderTreesWithMinusR) {
     EXPECT_TRUE(before == read_file(disk));
 }
 
+// A stop asked for before the folder is written makes nothing; the image
+// stays as it was.
+TEST(CliAtariMkdir, AskedStopMakesNoFolderAndEndsWith130) {
+    if (!have_fat_tools()) GTEST_SKIP() << "parted, mkfs.fat or mtools missing";
+    TempDir dir;
+    const std::string disk = dir.file("dos.img");
+    make_blank_disk(disk, 8192);
+    ASSERT_EQ(make_fat16(disk, 0, 8192, "-s 1"), 0);
+    const Bytes before = read_file(disk);
+    FakeDrives drives;
+    const CliRun run = run_cli_in_process(drives, {"atari", "mkdir", disk, "1:/NEW"}, "", 1);
+    EXPECT_EQ(run.status, 130);
+    EXPECT_EQ(run.err, "Stopped; no folder was made.\n");
+    EXPECT_TRUE(before == read_file(disk));
+}
+
 TEST(CliAtariSeek, AskedStopEndsWith130) {
     TempDir dir;
     write_file(dir.file("big.img"), Bytes(5000 * 512, 0));

@@ -84,6 +84,32 @@ TEST(CliVardelTransfer, PutThenGetGivesTheFilesBack) {
     EXPECT_EQ(bin.out, "0 TAP, 1 Z80/bin file saved.\n");
     EXPECT_EQ(read_file(out + "/game.bin").size(), 49152u);
 
+    // The user's own game.z80 (a version 3, say) and a link where the tape
+    // would go: nothing is replaced or written through without --overwrite,
+    // and with it the names themselves are replaced.
+    const Vec users_game = {'v', '3'};
+    write_file(out + "/game.z80", users_game);
+    write_file(dir.file("elsewhere.tap"), Vec{'e'});
+    std::filesystem::remove(out + "/Manic.tap");
+    std::filesystem::create_symlink(dir.file("elsewhere.tap"), out + "/Manic.tap");
+    const std::vector<std::string> again_get = {"vardel", "get", image, "m:manic", "G:game", "-C", out, "--chs", "37,8,32"};
+    const CliRun kept = run_cli_in_process(drives, again_get);
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_EQ(kept.out, "0 TAP, 0 Z80/bin file saved. 2 skipped (there already).\n");
+    EXPECT_NE(kept.err.find("game.z80: skipped, a file of that name is there already (--overwrite replaces it)"),
+              std::string::npos) << kept.err;
+    EXPECT_EQ(read_file(out + "/game.z80"), users_game);
+    EXPECT_EQ(read_file(dir.file("elsewhere.tap")), Vec{'e'});
+    std::vector<std::string> overwrite = again_get;
+    overwrite.push_back("--overwrite");
+    const CliRun replaced = run_cli_in_process(drives, overwrite);
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(replaced.out, "1 TAP, 1 Z80/bin file saved.\n");
+    EXPECT_EQ(read_file(out + "/game.z80").size(), 30u + 49152u);
+    EXPECT_FALSE(std::filesystem::is_symlink(out + "/Manic.tap"));
+    EXPECT_EQ(read_file(out + "/Manic.tap").size(), 21u + 504u);  // Manic alone this time
+    EXPECT_EQ(read_file(dir.file("elsewhere.tap")), Vec{'e'});
+
     const CliRun missing = run_cli_in_process(drives, {"vardel", "get", image, "G:nothing", "--chs", "37,8,32"});
     EXPECT_EQ(missing.status, 1);
     const CliRun usage = run_cli_in_process(drives, {"vardel", "get", image, "Gnothing"});

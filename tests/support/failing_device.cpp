@@ -102,7 +102,7 @@ private:
 
 PcFileCreator FullFolder::creator() const {
     return [left = left_](const std::string& path) -> Result<std::unique_ptr<BlockDevice>> {
-        auto opened = open_device(path, OpenMode::Create);
+        auto opened = open_device(path, OpenMode::CreateNew);
         if (!opened) return opened.error();
         return std::unique_ptr<BlockDevice>(std::make_unique<RoomDevice>(std::move(*opened), left));
     };

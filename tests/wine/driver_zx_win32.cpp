@@ -89,6 +89,14 @@ int run_zx(Tally& t, const std::vector<std::wstring>& args) {
     t.check(picked, "Manic and jet are picked from their Vardels");
     t.check(list_lines(browser, IDC_VB_SELECTION).size() == 2, "the selection starts afresh with the two picks");
     post_command(browser, IDC_VB_SAVE, BN_CLICKED);
+    // jet.z80 (the version 3 file that went in) is there: it is asked
+    // about, and Yes replaces it.
+    HWND question = wait_for<HWND>([browser] { return message_box_of(browser); });
+    t.check(question != nullptr && item_text(question, MESSAGE_TEXT) ==
+                                       L"A file of this name is there already. Replace it?" &&
+                text_of(question) == L"jet.z80",
+            "\"Save sel.\" asks before it replaces jet.z80", question ? utf8(text_of(question)) : "no question");
+    if (question) post_command(question, IDYES, BN_CLICKED);
     t.check(wait_text(browser, IDC_VB_TRINFO, L"1 TAP, 1 Z80/bin file saved."),
             "\"Save sel.\" reports one tape and one snapshot", shown(browser, IDC_VB_TRINFO));
 

@@ -89,10 +89,27 @@ TEST(ZxBrowserButtons, ImportThenSaveBesideThem) {
     b.pick("M", 0);
     b.pick("J", 0);
     EXPECT_EQ(b.lines(IDC_VB_SELECTION), (std::vector<std::string>{"Manic          ", "jet            "}));
+    // jet.z80 is the user's own file: it is asked about, and No keeps it.
+    const Vec users_jet = testing::read_file(dir.file("jet.z80"));
+    b.ui->answers.push_back(ui::Answer::No);
     b.click(IDC_VB_SAVE);
+    ASSERT_EQ(b.ui->message_boxes.size(), 1u);
+    EXPECT_EQ(b.ui->message_boxes[0].text, ui::REPLACE_QUESTION);
+    EXPECT_EQ(b.ui->message_boxes[0].caption, "jet.z80");
+    EXPECT_EQ(b.ui->message_boxes[0].buttons, ui::Buttons::YesNo);
+    EXPECT_EQ(b.ui->message_boxes[0].default_button, 1);
+    EXPECT_EQ(b.ui->text(IDC_VB_TRINFO), "1 TAP, 0 Z80/bin file saved. 1 skipped (there already).");
+    EXPECT_EQ(testing::read_file(dir.file("Manic.tap")).size(), 21u + 16u);
+    EXPECT_EQ(testing::read_file(dir.file("jet.z80")), users_jet);
+    // Yes replaces both.
+    b.ui->answers = {ui::Answer::Yes, ui::Answer::Yes};
+    b.click(IDC_VB_SAVE);
+    ASSERT_EQ(b.ui->message_boxes.size(), 3u);
+    EXPECT_EQ(b.ui->message_boxes[1].caption, "Manic.tap");
     EXPECT_EQ(b.ui->text(IDC_VB_TRINFO), "1 TAP, 1 Z80/bin file saved.");
     EXPECT_EQ(testing::read_file(dir.file("Manic.tap")).size(), 21u + 16u);
     EXPECT_EQ(testing::read_file(dir.file("jet.z80")).size(), 30u + 49152u);
+    b.ui->message_boxes.clear();
 
     // Saved again with "Save bin.": the same selection, as .bin files.
     b.ui->set_checked(IDC_VB_SAVE_BIN, true);
