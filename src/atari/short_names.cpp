@@ -12,8 +12,8 @@ constexpr std::string_view FORBIDDEN = "\"*+,/:;<=>?[\\]|";
 
 // The text as one byte per character of the code page; the reason when a
 // character has no byte there.
-Result<std::string> bytes_of_text(std::string_view name, std::string_view text, CodePage page) {
-    const auto characters = characters_of_utf8(text);
+Result<std::string> bytes_of_text(std::string_view name, CodePage page) {
+    const auto characters = characters_of_utf8(name);
     if (!characters) return atari_texts::invalid_short_name(std::string(name), "the name is not UTF-8 text.");
     std::string bytes;
     for (char32_t c : *characters) {
@@ -67,7 +67,7 @@ Result<ShortName> checked(std::string_view name, ShortName made, CodePage page) 
 Result<ShortName> short_name_of(std::string_view name, CodePage page, bool pc_name) {
     if (name == "." || name == "..")
         return atari_texts::invalid_short_name(std::string(name), "\".\" and \"..\" are a folder's own entries.");
-    auto bytes = bytes_of_text(name, name, page);
+    auto bytes = bytes_of_text(name, page);
     if (!bytes) return bytes.error();
     const auto made = short_name_from_text(pc_name ? mapped_pc_text(*bytes) : *bytes);
     if (!made) return atari_texts::must_have_dot();
