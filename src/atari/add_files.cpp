@@ -5,6 +5,7 @@
 
 #include "atari/atari_texts.h"
 #include "atari/pc_to_dos.h"
+#include "atari/short_names.h"
 #include "atari/write_texts.h"
 #include "platform/file_device.h"
 
@@ -52,8 +53,6 @@ std::string file_name_of(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-std::string name_text(const ShortName& name) { return std::string(name.begin(), name.end()); }
 
 // Writes a new entry at q and its part of the directory. On failure the
 // buffer gets its old bytes back (written again as far as the Device lets).
@@ -132,9 +131,9 @@ struct FileRun {
     Step add(const std::string& path) {
         const std::string name = file_name_of(path);
         observer.handling(name);
-        auto short_name = short_name_from_text(short_text_of_pc_name(name));
-        if (!short_name) return refuse(atari_texts::must_have_dot(), Step::NextFile);
-        observer.handling(name_text(*short_name));
+        auto short_name = short_name_of_pc_name(name, volume.code_page());
+        if (!short_name) return refuse(short_name.error(), Step::NextFile);
+        observer.handling(shown_name(*short_name, volume.code_page()));
 
         auto opened = open_pc_file(path);
         if (!opened) return refuse(atari_texts::add_file_open_error(selection, path), Step::EndRun);
@@ -269,9 +268,9 @@ Result<std::uint32_t> new_folder(FatVolume& volume, Directory& directory, const 
     if (text.empty()) return atari_texts::enter_something();
     if (text.size() >= 8 && std::all_of(text.begin(), text.begin() + 8, [](char ch) { return ch == ' '; }))
         return atari_texts::all_the_spaces();
-    const auto short_name = short_name_from_text(text);
-    if (!short_name) return atari_texts::must_have_dot();
-    observer.handling(name_text(*short_name));
+    const auto short_name = short_name_of_typed_text(text, volume.code_page());
+    if (!short_name) return short_name.error();
+    observer.handling(shown_name(*short_name, volume.code_page()));
     if (volume.free_clusters() == 0) return atari_texts::partition_full();
     if (directory.name_in_use(*short_name)) return atari_texts::name_exists_folder();
     const auto q = entry_place(volume, directory, atari_texts::dir_full_folder);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "atari/pc_to_dos.h"
+#include "atari/short_names.h"
 #include "atari/write_texts.h"
 #include "platform/file_names.h"
 
@@ -64,9 +64,10 @@ struct TreeRun {
         }
         const std::filesystem::path pc = path_of(folder);
         const std::string name = utf8_of((pc.has_filename() ? pc : pc.parent_path()).filename());
-        const std::string text = short_text_of_pc_name(name);
-        const auto short_name = short_name_from_text(text);
-        if (!short_name) return refuse(atari_texts::must_have_dot(), false);
+        const auto short_name = short_name_of_pc_name(name, volume.code_page());
+        if (!short_name) return refuse(short_name.error(), false);
+        // "New folder" makes the same short name again from its text.
+        const std::string text = dotted_name(*short_name, volume.code_page());
         observer.handling(text);
 
         auto cluster = folder_named(directory, *short_name);

@@ -38,28 +38,40 @@ void write_entry(MutableBytes b, const DirEntry& e) {
 
 std::string stored_name(const ShortName& name) { return std::string(name.begin(), name.end()); }
 
-std::string entry_line(const DirEntry& e) {
-    std::string line(e.name.begin(), e.name.begin() + 8);
+ShortName name_as_read(ShortName name) {
+    if (name[0] == ENTRY_E5_STORED) name[0] = ENTRY_DELETED;
+    return name;
+}
+
+std::string shown_name(const ShortName& name, CodePage page) {
+    return utf8_of_bytes(page, stored_name(name_as_read(name)));
+}
+
+std::string entry_line(const DirEntry& e, CodePage page) {
+    const ShortName name = name_as_read(e.name);
+    std::string line(name.begin(), name.begin() + 8);
     line += '.';
-    line.append(e.name.begin() + 8, e.name.end());
-    line += "  ";
+    line.append(name.begin() + 8, name.end());
+    line = utf8_of_bytes(page, line) + "  ";
     if (e.is_directory()) line += "DIR";
     else if (e.is_volume_label()) line += "VOL";
     else line += std::to_string(e.size);
     return line;
 }
 
-std::string dotted_name(const ShortName& name) {
+std::string dotted_name(const ShortName& stored, CodePage page) {
+    const ShortName name = name_as_read(stored);
     std::string out;
     for (std::size_t i = 0; i < 8 && name[i] != SPACE; ++i) out += static_cast<char>(name[i]);
     if (name[8] != SPACE) {
         out += '.';
         for (std::size_t i = 8; i < SHORT_NAME_BYTES && name[i] != SPACE; ++i) out += static_cast<char>(name[i]);
     }
-    return out;
+    return utf8_of_bytes(page, out);
 }
 
-std::string path_part(const ShortName& name) {
+std::string path_part(const ShortName& stored, CodePage page) {
+    const ShortName name = name_as_read(stored);
     std::string out;
     bool in_spaces = false, dotted = false;
     for (std::uint8_t c : name) {
@@ -75,7 +87,7 @@ std::string path_part(const ShortName& name) {
         in_spaces = false;
         out += static_cast<char>(c);
     }
-    return out;
+    return utf8_of_bytes(page, out);
 }
 
 std::optional<ShortName> short_name_from_text(const std::string& text) {

@@ -3,7 +3,8 @@
 //
 // Directory entry, 32 bytes, little-endian:
 //   0   8  name, padded with spaces; first byte 0x00 = end of the directory,
-//          0xE5 = deleted, "." = the "." or ".." entry of a subdirectory
+//          0xE5 = deleted, "." = the "." or ".." entry of a subdirectory,
+//          0x05 = a name whose first character is the byte 0xE5
 //   8   3  extension, padded with spaces
 //   11  1  attributes: 0x10 directory, 0x08 volume label (0x0F: a long-name slot)
 //   12 10  not used; 0 in entries this program creates
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "atari/code_pages.h"
 #include "atari/fat_volume.h"
 
 namespace retrodisk {
@@ -36,6 +38,7 @@ inline constexpr std::size_t SHORT_NAME_BYTES = 11;
 inline constexpr std::uint8_t ENTRY_END = 0x00;
 inline constexpr std::uint8_t ENTRY_DELETED = 0xE5;
 inline constexpr std::uint8_t ENTRY_DOT = 0x2E;
+inline constexpr std::uint8_t ENTRY_E5_STORED = 0x05;
 inline constexpr std::uint8_t ATTR_VOLUME = 0x08;
 inline constexpr std::uint8_t ATTR_DIRECTORY = 0x10;
 // The most entries a subfolder grows to (2 MiB of entries).
@@ -60,15 +63,22 @@ struct DirEntry {
 DirEntry read_entry(Bytes entry);
 void write_entry(MutableBytes entry, const DirEntry& e);
 
+// The name as read: a first byte 0x05 stands for 0xE5.
+ShortName name_as_read(ShortName name);
+
+// The texts below are UTF-8: the name as read, each byte through the
+// volume's code page.
 // The line of the file list: name as stored, ".", extension, two spaces,
 // then "DIR", "VOL" or the size.
-std::string entry_line(const DirEntry& e);
+std::string entry_line(const DirEntry& e, CodePage page);
 // The entry's name as a PC would write it: name up to the first space, then
 // "." and the extension up to its first space when it is not blank.
-std::string dotted_name(const ShortName& name);
+std::string dotted_name(const ShortName& name, CodePage page);
 // One level of the browser's path text: zero bytes and runs of spaces left
 // out; the first character after a run of spaces gets one "." before it.
-std::string path_part(const ShortName& name);
+std::string path_part(const ShortName& name, CodePage page);
+// The 11 bytes of a name, as shown.
+std::string shown_name(const ShortName& name, CodePage page);
 // The 11 bytes of a name, as stored.
 std::string stored_name(const ShortName& name);
 

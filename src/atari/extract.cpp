@@ -91,7 +91,7 @@ private:
 };
 
 void Extraction::file(const DirEntry& e, const std::filesystem::path& folder) {
-    const std::string name = pc_name(e.name);
+    const std::string name = pc_name(e.name, volume_.code_page());
     const std::filesystem::path target = child(folder, name);
     const std::string target_text = utf8_of(target);
     auto created = create_pc_file(options_.create_file, options_.replace_existing, target_text);
@@ -158,7 +158,7 @@ bool Extraction::folder(const DirEntry& top, const std::filesystem::path& top_fo
     // whole extraction; a skipped folder (loop, PC folder not made) is not
     // entered and the walk goes on.
     auto enter = [&](const DirEntry& e, const std::filesystem::path& parent) -> bool {
-        const std::string name = pc_name(e.name);
+        const std::string name = pc_name(e.name, volume_.code_page());
         for (std::uint32_t c : on_path)
             if (c == e.first_cluster) {
                 failed(Error{"The folder lies inside itself.", name, MessageIcon::Error, {}});
@@ -170,7 +170,7 @@ bool Extraction::folder(const DirEntry& top, const std::filesystem::path& top_fo
             summary.ended_because = loaded.error().text;
             return false;
         }
-        listener_.folder_shown(stored_name(e.name));
+        listener_.folder_shown(shown_name(e.name, volume_.code_page()));
         listener_.folder_listing_cleared();
         level->pc_folder = child(parent, name);
         if (auto made = make_folder(level->pc_folder); !made) {
@@ -193,14 +193,14 @@ bool Extraction::folder(const DirEntry& top, const std::filesystem::path& top_fo
             on_path.pop_back();
             path.pop_back();
             if (path.size() > start_depth || !levels.empty())
-                listener_.folder_shown(path.empty() ? t::ROOT : stored_name(path.back()));
+                listener_.folder_shown(path.empty() ? t::ROOT : shown_name(path.back(), volume_.code_page()));
             continue;
         }
         const DirEntry e = level.directory.entry(level.positions[level.next++]);
         if (passed_over(e)) continue;
         if (stop()) return false;
-        listener_.folder_line(entry_line(e));
-        listener_.entry_started(pc_name(e.name));
+        listener_.folder_line(entry_line(e, volume_.code_page()));
+        listener_.entry_started(pc_name(e.name, volume_.code_page()));
         if (e.is_directory()) {
             if (!enter(e, level.pc_folder)) return false;
         } else {
@@ -215,7 +215,7 @@ bool Extraction::folder(const DirEntry& top, const std::filesystem::path& top_fo
 Result<void> copy_file_data(FatVolume& volume, const DirEntry& entry, FileDataSink& sink,
                             std::vector<std::uint8_t>& buffer) {
     const VolumeGeometry& g = volume.geometry();
-    const std::string name = pc_name(entry.name);
+    const std::string name = pc_name(entry.name, volume.code_page());
     // Clusters that follow each other on the disk go in one transfer, as
     // many as the file has up to RUN_BYTES.
     const std::uint64_t file_clusters = (entry.size + g.cluster_bytes() - 1) / g.cluster_bytes();
@@ -263,7 +263,7 @@ ExtractSummary extract_entries(FatVolume& volume, const Directory& current, cons
         const DirEntry e = current.entry(q);
         if (passed_over(e)) continue;
         if (run.stop()) break;
-        listener.entry_started(pc_name(e.name));
+        listener.entry_started(pc_name(e.name, volume.code_page()));
         if (e.is_directory()) {
             if (!run.folder(e, destination, path)) break;
         } else {

@@ -82,7 +82,8 @@ FatVolume::FatVolume(BlockDevice& device, const VolumeGeometry& geometry, bool s
       sectors_(partition_, geometry.bytes_per_sector) {}
 
 Result<std::unique_ptr<FatVolume>> FatVolume::open(BlockDevice& device, std::uint64_t part_start,
-                                                   std::uint32_t part_size, bool gemdos_swapped) {
+                                                   std::uint32_t part_size, bool gemdos_swapped,
+                                                   CodePage code_page) {
     const std::uint64_t offset = part_start * PHYSICAL_SECTOR;
     RawSectors raw(device, gemdos_swapped);
     std::vector<std::uint8_t> boot(PHYSICAL_SECTOR);
@@ -91,6 +92,7 @@ Result<std::unique_ptr<FatVolume>> FatVolume::open(BlockDevice& device, std::uin
     auto geometry = volume_geometry(boot, offset, part_size);
     if (!geometry) return geometry.error();
     std::unique_ptr<FatVolume> volume(new FatVolume(device, *geometry, gemdos_swapped));
+    volume->code_page_ = code_page;
     const VolumeGeometry& g = volume->geometry_;
     volume->fat_image_.assign(static_cast<std::size_t>(g.fat_sectors) * g.bytes_per_sector, 0);
     if (auto read = volume->read_sectors(g.reserved_sectors, g.fat_sectors, volume->fat_image_); !read)

@@ -41,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "atari/code_pages.h"
 #include "core/bytes.h"
 #include "core/result.h"
 #include "disk/block_device.h"
@@ -111,11 +112,14 @@ class FatVolume {
 public:
     // Opens the partition at 512-byte sector `part_start`: boot sector, then
     // the first FAT. `gemdos_swapped`: every word of the disk is stored
-    // byte-swapped, and is swapped back on the way in and out.
+    // byte-swapped, and is swapped back on the way in and out. `code_page`:
+    // the character set of the volume's names (code_page_of the disk kind).
     static Result<std::unique_ptr<FatVolume>> open(BlockDevice& device, std::uint64_t part_start,
-                                                   std::uint32_t part_size, bool gemdos_swapped);
+                                                   std::uint32_t part_size, bool gemdos_swapped,
+                                                   CodePage code_page = CodePage::AtariSt);
 
     const VolumeGeometry& geometry() const { return geometry_; }
+    CodePage code_page() const { return code_page_; }
 
     // Logical sectors of the volume.
     Result<void> read_sectors(std::uint32_t s, std::uint32_t n, MutableBytes into);
@@ -172,6 +176,7 @@ private:
     FatVolume(BlockDevice& device, const VolumeGeometry& geometry, bool swapped);
 
     VolumeGeometry geometry_;
+    CodePage code_page_ = CodePage::AtariSt;
     std::unique_ptr<BlockDevice> swap_;
     OffsetDevice partition_;
     SectorView sectors_;

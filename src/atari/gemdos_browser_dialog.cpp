@@ -156,7 +156,7 @@ void GemdosBrowser::list_directory(ui::DialogUi& ui) {
     list_taken_ = false;
     if (!session_.volume) return;
     for (std::size_t q : session_.directory.listed_positions()) {
-        ui.list_add(IDC_GD_FILES, entry_line(session_.directory.entry(q)));
+        ui.list_add(IDC_GD_FILES, entry_line(session_.directory.entry(q), session_.code_page()));
         list_map_.push_back(q);
     }
 }
@@ -181,7 +181,7 @@ void GemdosBrowser::choose_partition_line(ui::DialogUi& ui) {
         ui::show_error(ui, chosen.error());
         return;
     }
-    ui.set_text(IDC_GD_WHERE, folder_path_text(session_.name_stack));
+    ui.set_text(IDC_GD_WHERE, folder_path_text(session_.name_stack, session_.code_page()));
     list_directory(ui);
     show_free_space(ui);
     ui.set_cursor(ui::Cursor::Arrow);
@@ -203,7 +203,7 @@ void GemdosBrowser::open_dir(ui::DialogUi& ui) {
     ui.set_cursor(ui::Cursor::Wait);
     auto opened = open_folder(session_, q);
     if (opened && *opened) {
-        ui.set_text(IDC_GD_WHERE, folder_path_text(session_.name_stack));
+        ui.set_text(IDC_GD_WHERE, folder_path_text(session_.name_stack, session_.code_page()));
         list_directory(ui);
     }
     ui.set_cursor(ui::Cursor::Arrow);
@@ -214,7 +214,7 @@ void GemdosBrowser::dir_up(ui::DialogUi& ui) {
     ui.set_cursor(ui::Cursor::Wait);
     auto up = folder_up(session_);
     if (up && *up) {
-        ui.set_text(IDC_GD_WHERE, folder_path_text(session_.name_stack));
+        ui.set_text(IDC_GD_WHERE, folder_path_text(session_.name_stack, session_.code_page()));
         list_directory(ui);
         if (session_.directory.is_root()) show_free_space(ui);
     }
@@ -260,7 +260,7 @@ void GemdosBrowser::extract(ui::DialogUi& ui) {
                                                    positions, destination, options, listener);
     // The walk showed the folders it went through: show the starting one again.
     if (folders) {
-        ui.set_text(IDC_GD_WHERE, folder_path_text(session_.name_stack));
+        ui.set_text(IDC_GD_WHERE, folder_path_text(session_.name_stack, session_.code_page()));
         list_directory(ui);
     }
     // A stop, or files left out: 310 says how far it came.

@@ -1,16 +1,15 @@
 #include "atari/gemdos_session.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "atari/atari_texts.h"
 
 namespace retrodisk {
 
-std::string folder_path_text(const std::vector<ShortName>& name_stack) {
+std::string folder_path_text(const std::vector<ShortName>& name_stack, CodePage page) {
     if (name_stack.empty()) return atari_texts::ROOT;
     std::string text = "/";
-    for (const ShortName& level : name_stack) text += path_part(level) + "/";
+    for (const ShortName& level : name_stack) text += path_part(level, page) + "/";
     return text;
 }
 
@@ -34,7 +33,8 @@ Result<void> choose_partition(GemdosSession& session, int row) {
         return atari_texts::volume_read_failed("no such partition.");
     session.selected_partition = row;
     const ListedPartition& p = session.partitions[static_cast<std::size_t>(row)];
-    auto volume = FatVolume::open(*session.device, p.part_start, p.part_size, session.state.gemdos_swapped);
+    auto volume = FatVolume::open(*session.device, p.part_start, p.part_size, session.state.gemdos_swapped,
+                                  session.code_page());
     if (!volume) return volume.error();
     Directory root;
     if (auto read = root.load_root(**volume); !read) return read.error();
@@ -75,17 +75,19 @@ Result<bool> folder_up(GemdosSession& session) {
 
 namespace {
 
+// a-z as A-Z; every other character as it is.
 std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return text;
 }
 
 }  // namespace
 
-std::optional<std::size_t> find_entry(const Directory& directory, const std::string& name) {
+std::optional<std::size_t> find_entry(const Directory& directory, const std::string& name, CodePage page) {
     const std::string wanted = upper(name);
     for (std::size_t q : directory.listed_positions())
-        if (upper(dotted_name(directory.entry(q).name)) == wanted) return q;
+        if (upper(dotted_name(directory.entry(q).name, page)) == wanted) return q;
     return std::nullopt;
 }
 
@@ -99,7 +101,7 @@ Result<std::optional<std::size_t>> walk_to(GemdosSession& session, const std::st
     }
     std::optional<std::size_t> found;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        found = find_entry(session.directory, parts[i]);
+        found = find_entry(session.directory, parts[i], session.code_page());
         if (!found) return Error{"No such file or folder.", parts[i], MessageIcon::Error, path};
         if (i + 1 == parts.size()) break;
         auto opened = open_folder(session, *found);

@@ -43,11 +43,14 @@ struct GemdosSession {
     std::string dest_path;
 
     std::size_t depth() const { return name_stack.size(); }
+    // The character set of names on this disk: the open volume's, else the
+    // one of the disk's kind.
+    CodePage code_page() const { return volume ? volume->code_page() : code_page_of(state.content_kind); }
     bool has_volume() const { return volume != nullptr; }
 };
 
 // "ROOT" at depth 0; else "/", each level's path part and "/".
-std::string folder_path_text(const std::vector<ShortName>& name_stack);
+std::string folder_path_text(const std::vector<ShortName>& name_stack, CodePage page);
 
 // The browser's start on an opened Device: sector 0 read (a sector that
 // cannot be read lists nothing), the partitions listed, none chosen.
@@ -63,12 +66,12 @@ Result<bool> open_folder(GemdosSession& session, std::size_t q);
 Result<bool> folder_up(GemdosSession& session);
 
 // A path as the command line writes it: "/"-separated dotted names from the
-// root ("/AUTO/GAMES.OLD"), case ignored. Walks the session into the folder
+// root ("/AUTO/GAMES.OLD"), in UTF-8, case of a-z ignored. Walks the session into the folder
 // that holds the last part; gives that part's position, or none for the
 // root itself ("" or "/"). An unknown part fails.
 Result<std::optional<std::size_t>> walk_to(GemdosSession& session, const std::string& path);
-// The position of the entry of the current directory whose dotted name is
-// `name` (case ignored), or none.
-std::optional<std::size_t> find_entry(const Directory& directory, const std::string& name);
+// The position of the entry of the current directory whose dotted name
+// (UTF-8 through `page`) is `name`, case of a-z ignored, or none.
+std::optional<std::size_t> find_entry(const Directory& directory, const std::string& name, CodePage page);
 
 }  // namespace retrodisk

@@ -76,7 +76,12 @@ public:
         GemdosSession& session = view.session();
         if (!session.has_volume()) return;
         std::string text = ui.text(FOLDER_NAME);
-        if (text.size() > FOLDER_NAME_CHARS) text.resize(FOLDER_NAME_CHARS);
+        if (text.size() > FOLDER_NAME_CHARS) {
+            // Cut between characters: a UTF-8 sequence stays whole or goes.
+            std::size_t cut = FOLDER_NAME_CHARS;
+            while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+            text.resize(cut);
+        }
         DialogAdd observer(ui);
         auto made = retrodisk::new_folder(*session.volume, session.directory, text, system_now(), observer);
         if (!made) {

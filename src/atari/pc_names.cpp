@@ -25,20 +25,10 @@ bool reserved_device_name(const std::string& name) {
 
 }  // namespace
 
-std::string pc_name(const ShortName& name) {
-    const std::string dotted = dotted_name(name);
-    std::string out;
-    for (char ch : dotted) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (unsafe(c)) {
-            out += '_';
-        } else if (c >= 0x80) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
+std::string pc_name(const ShortName& name, CodePage page) {
+    std::string out = dotted_name(name, page);
+    for (char& ch : out)
+        if (unsafe(static_cast<unsigned char>(ch))) ch = '_';
     if (out.empty() || out == "." || out == "..") return std::string(std::max<std::size_t>(out.size(), 1), '_');
     if (reserved_device_name(out)) out.insert(out.begin(), '_');
     return out;

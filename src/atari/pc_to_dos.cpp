@@ -2,18 +2,6 @@
 
 namespace retrodisk {
 
-std::string short_text_of_pc_name(std::string_view pc_name) {
-    std::string mapped(pc_name);
-    for (char& ch : mapped) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b >= 0x41 && b <= 0x7F) ch = static_cast<char>(b & ~0x20);
-        if (ch == ' ') ch = '_';
-    }
-    const std::size_t dot = mapped.size() > 1 ? mapped.find('.', 1) : std::string::npos;
-    if (dot == std::string::npos) return mapped.substr(0, 8);
-    return mapped.substr(0, std::min<std::size_t>(dot, 8)) + mapped.substr(dot, 4);
-}
-
 DosStamp dos_stamp_of_unix_seconds(std::int64_t seconds) {
     constexpr std::int64_t DOS_FIRST = 315532800;  // 1980-01-01 00:00:00
     if (seconds < DOS_FIRST) seconds = DOS_FIRST;

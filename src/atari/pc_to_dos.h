@@ -1,21 +1,10 @@
-// What a PC file becomes on a GemDos volume: the text of its short name,
-// and DOS date and time from a PC time (UTC, no time-zone adjustment).
+// DOS date and time from a PC time (UTC, no time-zone adjustment). The
+// short name of a PC file is made in short_names.h.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 namespace retrodisk {
-
-// The PC name (without its folder) mapped for a short name: every byte
-// 0x41..0x7F gets bit 5 cleared (a-z become A-Z), a space becomes "_";
-// then the base before the first dot not at position 0, cut to 8, and
-// that dot with up to 3 characters after it; without such a dot the
-// whole mapped name cut to 8. "MyGame.prog" gives "MYGAME.PRO", "read
-// me.txt" gives "READ_ME.TXT". The 11 bytes are made from this text as
-// every short name is.
-std::string short_text_of_pc_name(std::string_view pc_name);
 
 struct DosStamp {
     std::uint16_t time = 0;  // hour * 2048 + minute * 32 + second / 2

@@ -17,6 +17,9 @@ Error file_too_big(const std::string& selection, const std::string& name) {
 Error enter_something() { return Error{"Invalid filename!", "Enter something", MessageIcon::Error, ""}; }
 Error all_the_spaces() { return Error{"Invalid filename!", "All the spaces...", MessageIcon::Error, ""}; }
 Error must_have_dot() { return Error{"Invalid filename!", "Must have dot before ext.", MessageIcon::Error, ""}; }
+Error invalid_short_name(const std::string& name, const std::string& reason) {
+    return Error{name + ": " + reason, "Invalid filename!", MessageIcon::Error, ""};
+}
 Error partition_full() { return Error{"Partition full!", "No place", MessageIcon::Error, ""}; }
 Error name_exists_folder() { return Error{"Name exists!", "Name already in Dir.", MessageIcon::Error, ""}; }
 Error dir_full_folder(std::string detail) {

@@ -24,6 +24,8 @@ Error file_too_big(const std::string& selection, const std::string& name);
 Error enter_something();      // "Invalid filename!" / "Enter something"
 Error all_the_spaces();       // "Invalid filename!" / "All the spaces..."
 Error must_have_dot();        // "Invalid filename!" / "Must have dot before ext."
+// A name that cannot be made a short name: "NAME: REASON" / "Invalid filename!".
+Error invalid_short_name(const std::string& name, const std::string& reason);
 Error partition_full();       // "Partition full!" / "No place"
 Error name_exists_folder();   // "Name exists!" / "Name already in Dir." (error icon)
 Error dir_full_folder(std::string detail = {});  // "DIR full!" / "Error" (error icon)

@@ -69,7 +69,7 @@ void collect(FatVolume& volume, const Directory& directory, const std::string& a
              std::vector<std::uint32_t>& on_path, std::vector<Listed>& out, std::vector<Error>& unreadable) {
     for (std::size_t q : directory.listed_positions()) {
         const DirEntry e = directory.entry(q);
-        const std::string path = above + "/" + dotted_name(e.name);
+        const std::string path = above + "/" + dotted_name(e.name, volume.code_page());
         out.push_back({path, e});
         if (!recursive || !e.is_directory() || e.is_volume_label()) continue;
         bool looping = e.first_cluster == 0;
@@ -87,9 +87,9 @@ void collect(FatVolume& volume, const Directory& directory, const std::string& a
     }
 }
 
-std::string joined_path(const std::vector<ShortName>& stack) {
+std::string joined_path(const std::vector<ShortName>& stack, CodePage page) {
     std::string path;
-    for (const ShortName& level : stack) path += "/" + dotted_name(level);
+    for (const ShortName& level : stack) path += "/" + dotted_name(level, page);
     return path;
 }
 
@@ -114,13 +114,15 @@ int ls_command(CommandContext& ctx) {
             auto opened = open_folder(session, **found);
             if (!opened) return ctx.fail(opened.error());
         } else {
-            listed.push_back({joined_path(session.name_stack) + "/" + dotted_name(e.name), e});
+            listed.push_back({joined_path(session.name_stack, volume.code_page()) + "/" +
+                                  dotted_name(e.name, volume.code_page()),
+                              e});
         }
     }
     if (listed.empty()) {
         if (!session.directory.is_root()) on_path.push_back(session.directory.current_dir_cluster());
-        collect(volume, session.directory, joined_path(session.name_stack), ctx.args.has("-r"), on_path, listed,
-                unreadable);
+        collect(volume, session.directory, joined_path(session.name_stack, volume.code_page()), ctx.args.has("-r"),
+                on_path, listed, unreadable);
     }
     for (const Error& error : unreadable) ctx.err << error.describe() << "\n";
     const int status = unreadable.empty() ? EXIT_DONE : EXIT_FAILED;
@@ -132,7 +134,7 @@ int ls_command(CommandContext& ctx) {
             const CivilTime t = civil_from_dos(l.entry.date, l.entry.time);
             json.begin_object()
                 .key("path").value(l.path)
-                .key("line").value(entry_line(l.entry))
+                .key("line").value(entry_line(l.entry, volume.code_page()))
                 .key("size").value(l.entry.size)
                 .key("dir").value(l.entry.is_directory())
                 .key("volume").value(l.entry.is_volume_label())
@@ -151,7 +153,7 @@ int ls_command(CommandContext& ctx) {
     const bool recursive = ctx.args.has("-r");
     for (const Listed& l : listed) {
         if (recursive) ctx.out << l.path << (l.entry.is_directory() ? "/" : "") << "\t";
-        ctx.out << entry_line(l.entry) << "\n";
+        ctx.out << entry_line(l.entry, volume.code_page()) << "\n";
     }
     ctx.out << volume.free_space_line() << "\n";
     return status;

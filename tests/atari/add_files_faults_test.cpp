@@ -109,7 +109,7 @@ std::string judge(const DiskCase& c, const Made& made, Vec after, const std::map
     for (const Directory& d : dirs)
         for (std::size_t q : d.listed_positions()) {
             const DirEntry e = d.entry(q);
-            auto wanted = expected.find(dotted_name(e.name));
+            auto wanted = expected.find(dotted_name(e.name, CodePage::AtariSt));
             if (wanted == expected.end() || e.is_directory()) continue;
             struct Collected final : FileDataSink {
                 Vec data;
@@ -120,7 +120,7 @@ std::string judge(const DiskCase& c, const Made& made, Vec after, const std::map
             } sink;
             std::vector<std::uint8_t> buffer;
             auto copied = copy_file_data(**volume, e, sink, buffer);
-            if (!copied || sink.data != wanted->second) return dotted_name(e.name) + " does not read back whole";
+            if (!copied || sink.data != wanted->second) return dotted_name(e.name, CodePage::AtariSt) + " does not read back whole";
         }
     const auto part = after.begin() + static_cast<std::ptrdiff_t>(PART_START * 512);
     std::string metadata(part, part + static_cast<std::ptrdiff_t>(std::size_t{g.data_start} * g.bytes_per_sector));
@@ -160,7 +160,7 @@ Opened open_working(BlockDevice& failing, const DiskCase& c) {
     if (c.in_folder) {
         for (std::size_t q : o.dir.listed_positions()) {
             const DirEntry e = o.dir.entry(q);
-            if (dotted_name(e.name) != "GAMES") continue;
+            if (dotted_name(e.name, CodePage::AtariSt) != "GAMES") continue;
             if (auto r = o.dir.load_subdirectory(*o.volume, e.first_cluster); !r) o.error = r.error();
             return o;
         }

@@ -318,11 +318,10 @@ TEST(NewFolder, ClustersDotEntriesAndChecks) {
 
         // A folder inside it: its ".." holds the parent's first cluster.
         ASSERT_TRUE(v.dir.load_subdirectory(*v.volume, *first));
-        auto inner = new_folder(*v.volume, v.dir, " LEAD", FIXED_NOW, rec);
+        auto inner = new_folder(*v.volume, v.dir, "LEAD", FIXED_NOW, rec);
         ASSERT_TRUE(inner);
         EXPECT_EQ(le16(v.cluster(*inner), 32 + 26), *first);
-        EXPECT_EQ(v.dir.entry(64).name[0], ' ');  // the leading space is kept
-        EXPECT_EQ(v.dir.entry(64).name[1], 'L');
+        EXPECT_EQ(v.dir.entry(64).name[0], 'L');
     }
 }
 
@@ -333,14 +332,19 @@ TEST(NewFolder, RefusalsWithTheirCaptions) {
     const std::pair<const char*, const char*> cases[] = {
         {"", "Enter something"},         {"        ", "All the spaces..."},  {"         X", "All the spaces..."},
         {"VERYLONGNAME", "Must have dot before ext."}, {"TAKEN", "Name already in Dir."},
+        // A short name cannot begin with a space (FAT tools flag it).
+        {" LEAD", "Invalid filename!"},
     };
     for (auto [text, caption] : cases) {
         auto r = new_folder(*v.volume, v.dir, text, FIXED_NOW, rec);
         ASSERT_FALSE(r) << text;
         EXPECT_EQ(r.error().caption, caption) << text;
     }
-    // Fewer than eight characters, all spaces: not that check, but a name.
-    EXPECT_TRUE(new_folder(*v.volume, v.dir, "   ", FIXED_NOW, rec));
+    // Fewer than eight characters, all spaces: not that check, but refused
+    // as a short name that begins with a space.
+    auto spaces = new_folder(*v.volume, v.dir, "   ", FIXED_NOW, rec);
+    ASSERT_FALSE(spaces);
+    EXPECT_EQ(spaces.error().text, "   : a short name cannot begin with a space or a dot.");
 }
 
 // A Device whose n-th write fails.

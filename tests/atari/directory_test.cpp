@@ -20,7 +20,7 @@ std::unique_ptr<FatVolume> open(MemoryDevice& device, std::uint32_t part_size = 
 
 std::vector<std::string> lines(const Directory& d) {
     std::vector<std::string> out;
-    for (std::size_t q : d.listed_positions()) out.push_back(entry_line(d.entry(q)));
+    for (std::size_t q : d.listed_positions()) out.push_back(entry_line(d.entry(q), CodePage::AtariSt));
     return out;
 }
 
@@ -191,11 +191,11 @@ TEST(ShortNames, FromText) {
 }
 
 TEST(PathText, DotOnlyBeforeTheFirstCharacterAfterSpaces) {
-    EXPECT_EQ(folder_path_text({}), "ROOT");
-    EXPECT_EQ(folder_path_text({name11("AUTO"), name11("GAMES   OLD")}), "/AUTO/GAMES.OLD/");
+    EXPECT_EQ(folder_path_text({}, CodePage::AtariSt), "ROOT");
+    EXPECT_EQ(folder_path_text({name11("AUTO"), name11("GAMES   OLD")}, CodePage::AtariSt), "/AUTO/GAMES.OLD/");
     ShortName odd = name11("A  B    C D");
     odd[10] = 0;
-    EXPECT_EQ(folder_path_text({odd}), "/A.BC/");
+    EXPECT_EQ(folder_path_text({odd}, CodePage::AtariSt), "/A.BC/");
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST(ExtractRealDisk, AtariDiskMadeByToolsComesBackWholeAlsoWhenSwapped) {
         Directory root;
         ASSERT_TRUE(root.load_root(**volume).ok());
         std::vector<std::string> lines;
-        for (std::size_t q : root.listed_positions()) lines.push_back(entry_line(root.entry(q)));
+        for (std::size_t q : root.listed_positions()) lines.push_back(entry_line(root.entry(q), CodePage::AtariSt));
         EXPECT_EQ(lines, (std::vector<std::string>{"AUTO    .     DIR", "DESKTOP .INF  18", "EMPTY   .TXT  0"}));
 
         const fs::path out = dir.path() / (swapped ? "out-swapped" : "out");
@@ -152,7 +152,7 @@ TEST(ExtractRealDisk, AtariLogicalSectorsFrom1024To8192MatchMtools) {
         Directory root;
         ASSERT_TRUE(root.load_root(**volume).ok());
         std::string ours;
-        for (std::size_t q : root.listed_positions()) ours += "::/" + dotted_name(root.entry(q).name) + "\n";
+        for (std::size_t q : root.listed_positions()) ours += "::/" + dotted_name(root.entry(q).name, CodePage::AtariSt) + "\n";
         const auto listed = testing::read_file(dir.file("mdir.txt"));
         EXPECT_EQ(ours, std::string(listed.begin(), listed.end()));
         const fs::path out = dir.path() / ("out" + std::to_string(size));
@@ -185,7 +185,7 @@ TEST(ExtractRealDisk, PlainFat16AtSectorZeroMatchesMdir) {
     Directory root;
     ASSERT_TRUE(root.load_root(**volume).ok());
     ASSERT_EQ(root.listed_positions().size(), 1u);
-    EXPECT_EQ(entry_line(root.entry(root.listed_positions()[0])), "HELLO   .PRG  5");
+    EXPECT_EQ(entry_line(root.entry(root.listed_positions()[0]), CodePage::AtariSt), "HELLO   .PRG  5");
     (*volume)->count_free_space();
     EXPECT_EQ((*volume)->used_clusters(), 1u);
 }

@@ -93,6 +93,32 @@ TEST(GemdosWriteActions, ARightClickStopsAddFiles) {
     EXPECT_EQ(rig.ui.text(IDC_GD_WHERE), "Stopped: " + std::to_string(added) + " of 3 files added.");
 }
 
+// Names above ASCII in the window: through the Atari ST character set both
+// ways, a first byte 0xE5 listed, and what cannot be a short name refused
+// with the name and the reason.
+TEST(GemdosWriteActions, NamesThroughTheAtariCharacterSet) {
+    Rig rig;
+    write_file(rig.pc.file("\u03c3-x.prg"), {1, 2});
+    write_file(rig.pc.file("\u5927.txt"), {3});
+    rig.ui.file_results.push_back({rig.pc.file("\u03c3-x.prg"), rig.pc.file("\u5927.txt")});
+    rig.click(IDC_GD_ADD_FILES);
+    ASSERT_EQ(rig.ui.message_boxes.size(), 1u);
+    EXPECT_EQ(rig.ui.last_message().caption, "Invalid filename!");
+    EXPECT_EQ(rig.ui.last_message().text, "\u5927.txt: \"\u5927\" is not in the Atari ST character set.");
+
+    rig.ui.type(IDC_GD_FOLDER_NAME, "..");
+    rig.click(IDC_GD_NEW_FOLDER);
+    EXPECT_EQ(rig.ui.last_message().text, "..: \".\" and \"..\" are a folder's own entries.");
+    rig.ui.type(IDC_GD_FOLDER_NAME, "\u00c9T\u00c9");
+    rig.click(IDC_GD_NEW_FOLDER);
+    EXPECT_EQ(rig.ui.message_boxes.size(), 2u);
+    EXPECT_EQ(rig.files(), (std::vector<std::string>{"OLD     .TXT  0", "\u03c3-X     .PRG  2",
+                                                     "\u00c9T\u00c9     .     DIR"}));
+    rig.ui.list_set_selected(IDC_GD_FILES, 2, true);
+    rig.click(IDC_GD_OPEN_DIR);
+    EXPECT_EQ(rig.ui.text(IDC_GD_WHERE), "/\u00c9T\u00c9/");
+}
+
 TEST(GemdosWriteActions, SeekPTakesTheFileListAndThePartitionsClickHandsBackTheSpan) {
     Rig rig;
     rig.click(IDC_GD_SEEK);

@@ -1,25 +1,10 @@
-// Short names from PC names, DOS stamps from PC times.
+// DOS stamps from PC times.
 #include "atari/pc_to_dos.h"
 
 #include <gtest/gtest.h>
 
 namespace retrodisk {
 namespace {
-
-TEST(ShortTextOfPcName, MapsAndCuts) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"MyGame.prog", "MYGAME.PRO"},
-        {"read me.txt", "READ_ME.TXT"},
-        {"verylongname.c", "VERYLONG.C"},
-        {"noextensionatall", "NOEXTENS"},
-        {".profile", ".PROFILE"},         // a dot at position 0 is no dot
-        {"a.b.c", "A.B.C"},               // the first dot; the rest stays in the tail
-        {"x`{|}~", "X@[\\]^"},            // 0x60, 0x7B..0x7E lose bit 5
-        {"caf\xC3\xA9.txt", "CAF\xC3\xA9.TXT"},  // bytes from 0x80 stay
-        {"9 lives.prg", "9_LIVES.PRG"},
-    };
-    for (auto [pc, text] : cases) EXPECT_EQ(short_text_of_pc_name(pc), text) << pc;
-}
 
 TEST(DosStampOfUnixSeconds, NoTimeZoneAndTheDosRange) {
     // 2024-02-20 09:06:28 UTC

@@ -58,7 +58,7 @@ const fs::path& scratch() {
 void list_tree(FatVolume& volume, const Directory& dir, std::set<std::uint32_t>& seen) {
     for (std::size_t q : dir.listed_positions()) {
         const DirEntry e = dir.entry(q);
-        const std::string name = pc_name(e.name);
+        const std::string name = pc_name(e.name, volume.code_page());
         FUZZ_CHECK(!name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos);
         if (!e.is_directory() || e.is_volume_label() || !seen.insert(e.first_cluster).second) continue;
         Directory sub;

@@ -21,6 +21,7 @@
 #include "atari/directory.h"
 #include "atari/fat_volume.h"
 #include "atari/pc_to_dos.h"
+#include "atari/short_names.h"
 #include "fuzz/fat_seeds.h"
 #include "fuzz/fuzz_support.h"
 
@@ -150,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (folder) {
         auto result = new_folder(volume, dir, name, NOW, quiet);
         if (result) {
-            made = short_name_from_text(name);
+            made = *short_name_of_typed_text(name, volume.code_page());
             first_cluster = *result;
         } else {
             FUZZ_CHECK(!result.error().text.empty());
@@ -171,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(outcome.added == 1 || !outcome.messages.empty() || outcome.fats_failed);
         for (const Error& e : outcome.messages) FUZZ_CHECK(!e.text.empty());
         if (outcome.added == 1 && !outcome.fats_failed)
-            made = short_name_from_text(short_text_of_pc_name(file.filename().string()));
+            made = *short_name_of_pc_name(file.filename().string(), volume.code_page());
         fs::remove(file);
     }
 
