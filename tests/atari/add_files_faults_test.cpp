@@ -104,7 +104,7 @@ std::string judge(const DiskCase& c, const Made& made, Vec after, const std::map
         for (std::size_t q : d.listed_positions()) {
             const DirEntry e = d.entry(q);
             if (e.first_cluster != 0 && !e.is_volume_label() && (*volume)->fat_entry(e.first_cluster) == FAT_FREE)
-                return dotted_name(e.name) + " points at free cluster " + std::to_string(e.first_cluster);
+                return dotted_name(e.name, CodePage::AtariSt) + " points at free cluster " + std::to_string(e.first_cluster);
         }
     for (const Directory& d : dirs)
         for (std::size_t q : d.listed_positions()) {

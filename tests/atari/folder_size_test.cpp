@@ -116,7 +116,7 @@ TEST(FolderGrowth, FoldersOfMtoolsAndOursTakeSixHundredFiles) {
         for (const char* name : {"MT", "OURS"}) {
             Directory folder;
             ASSERT_TRUE(folder.load_root(**volume));
-            const auto q = find_entry(folder, name);
+            const auto q = find_entry(folder, name, CodePage::Dos850);
             ASSERT_TRUE(q);
             ASSERT_TRUE(folder.load_subdirectory(**volume, folder.entry(*q).first_cluster));
             EXPECT_EQ(add_files(**volume, folder, files, "sel", fixed_clock(), messages).added, 600) << name;
