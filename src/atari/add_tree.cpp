@@ -24,6 +24,9 @@ struct TreeRun {
     const AddFilesOptions& options;
     AddObserver& observer;
     AddTreeOutcome& out;
+    // The PC folders being added, from the outermost in, as the system
+    // resolves them: a link back to one of them would nest without end.
+    std::vector<std::filesystem::path> open_folders{};
 
     bool refuse(const Error& error, bool end) {
         out.messages.push_back(error);
@@ -55,6 +58,21 @@ struct TreeRun {
 
     bool add_folder(Directory& directory, const std::string& folder) {
         const std::filesystem::path pc = path_of(folder);
+        std::error_code resolve_error;
+        const std::filesystem::path resolved = std::filesystem::canonical(pc, resolve_error);
+        if (resolve_error)
+            return refuse(atari_texts::add_file_open_error(folder, folder + ": " + resolve_error.message()), false);
+        if (std::find(open_folders.begin(), open_folders.end(), resolved) != open_folders.end())
+            return refuse(atari_texts::add_file_open_error(
+                              folder, folder + ": leads back to " + utf8_of(resolved) + ", a folder that holds it"),
+                          false);
+        open_folders.push_back(resolved);
+        const bool going = add_resolved_folder(directory, folder, pc);
+        open_folders.pop_back();
+        return going;
+    }
+
+    bool add_resolved_folder(Directory& directory, const std::string& folder, const std::filesystem::path& pc) {
         const std::string name = utf8_of((pc.has_filename() ? pc : pc.parent_path()).filename());
         const std::string text = short_text_of_pc_name(name);
         const auto short_name = short_name_from_text(text);
