@@ -4,13 +4,14 @@
 #include <array>
 #include <vector>
 
+#include "disk/block_device.h"
+
 namespace retrodisk {
 namespace {
 
 constexpr std::string_view PLUSIDEDOS = "PLUSIDEDOS      ";
 constexpr std::size_t ATARI_ID_OFFSET = 455;  // identifier of the first root entry
 constexpr std::size_t MEDIA_BYTE_OFFSET = 21;  // FAT boot sector media descriptor
-constexpr std::size_t PHYSICAL_SECTOR_BYTES = 512;
 
 // A zero-padded copy, so every test can look at its offsets safely.
 std::vector<std::uint8_t> padded(Bytes b, std::size_t size) {
@@ -120,7 +121,7 @@ Recognition recognise_image(Bytes first_bytes, ImageFormat format, std::uint32_t
     }
     // The Atari and DOS formats read an image from its data offset, as every
     // other sector path does: an HDF header is no part of the disk.
-    if (recognise_atari_and_fat(b.subspan(d, PHYSICAL_SECTOR_BYTES), r)) return settled(r);
+    if (recognise_atari_and_fat(b.subspan(d, PHYSICAL_SECTOR), r)) return settled(r);
     if (dos_signature(b, d)) {
         r.text = "DOS mbr";
         r.content_kind = CONTENT_DOS_MBR;

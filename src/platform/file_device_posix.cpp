@@ -288,7 +288,8 @@ Result<std::unique_ptr<BlockDevice>> open_device(const std::string& path, OpenMo
     struct stat st{};
     auto device = open_posix(path, flags, st);
     if (!device) return device.error();
-    if (mode != OpenMode::Create && S_ISREG(st.st_mode)) (*device)->keep_length(static_cast<std::uint64_t>(st.st_size));
+    const bool as_device = mode == OpenMode::Write || mode == OpenMode::ReadWrite;
+    if (as_device && S_ISREG(st.st_mode)) (*device)->keep_length(static_cast<std::uint64_t>(st.st_size));
     return std::unique_ptr<BlockDevice>(std::move(*device));
 }
 

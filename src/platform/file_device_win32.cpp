@@ -186,7 +186,8 @@ Result<std::unique_ptr<BlockDevice>> open_device(const std::string& path, OpenMo
 
 Result<OpenedPcFile> open_pc_file(const std::string& path) {
     // A drive's name is no PC file either.
-    if (is_drive_path(path)) return Error{"File open failed.", "Error", MessageIcon::Error, path + ": not a regular file"};
+    if (is_drive_path(path))
+        return Error{"File open failed.", "Error", MessageIcon::Error, path + ": not a regular file but a drive"};
     auto device = open_device(path, OpenMode::Read);
     if (!device) return device.error();
     auto size = (*device)->size();
