@@ -136,7 +136,7 @@ struct FileRun {
         observer.handling(shown_name(*short_name, volume.code_page()));
 
         auto opened = open_pc_file(path);
-        if (!opened) return refuse(atari_texts::add_file_open_error(selection, path), Step::EndRun);
+        if (!opened) return refuse(atari_texts::add_file_open_error(selection, opened.error().detail), Step::EndRun);
         BlockDevice& in = *opened->device;
         const std::uint64_t size = opened->size;
         std::optional<std::int64_t> when;

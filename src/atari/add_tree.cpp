@@ -24,6 +24,9 @@ struct TreeRun {
     const AddFilesOptions& options;
     AddObserver& observer;
     AddTreeOutcome& out;
+    // The PC folders being added, from the outermost in, as the system
+    // resolves them: a link back to one of them would nest without end.
+    std::vector<std::filesystem::path> open_folders{};
 
     bool refuse(const Error& error, bool end) {
         out.messages.push_back(error);
@@ -63,6 +66,21 @@ struct TreeRun {
             return false;
         }
         const std::filesystem::path pc = path_of(folder);
+        std::error_code resolve_error;
+        const std::filesystem::path resolved = std::filesystem::canonical(pc, resolve_error);
+        if (resolve_error)
+            return refuse(atari_texts::add_file_open_error(folder, folder + ": " + resolve_error.message()), false);
+        if (std::find(open_folders.begin(), open_folders.end(), resolved) != open_folders.end())
+            return refuse(atari_texts::add_file_open_error(
+                              folder, folder + ": leads back to " + utf8_of(resolved) + ", a folder that holds it"),
+                          false);
+        open_folders.push_back(resolved);
+        const bool going = add_resolved_folder(directory, folder, pc);
+        open_folders.pop_back();
+        return going;
+    }
+
+    bool add_resolved_folder(Directory& directory, const std::string& folder, const std::filesystem::path& pc) {
         const std::string name = utf8_of((pc.has_filename() ? pc : pc.parent_path()).filename());
         const auto short_name = short_name_of_pc_name(name, volume.code_page());
         if (!short_name) return refuse(short_name.error(), false);

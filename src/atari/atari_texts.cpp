@@ -10,6 +10,10 @@ Error access_denied(const std::string& detail) {
     return Error{"Access to drive denied", "Admin ?", MessageIcon::Warning, detail};
 }
 
+Error image_open_failed(const std::string& file_and_reason) {
+    return Error{"File open failed.", file_and_reason, MessageIcon::Warning, {}};
+}
+
 Error file_open_error(const std::string& pc_name, const std::string& detail) {
     return Error{"File open error.", pc_name, MessageIcon::Error, detail};
 }

@@ -28,8 +28,11 @@ inline constexpr const char* BLANK = " ";
 // "Used: U KB  Free: F KB".
 std::string free_space_line(unsigned long long used_kb, unsigned long long free_kb);
 
-// The Device cannot be opened.
+// The Device cannot be opened: a drive.
 Error access_denied(const std::string& detail = {});
+// The Device cannot be opened: an image file. "File open failed." with the
+// file and the system's reason as the caption.
+Error image_open_failed(const std::string& file_and_reason);
 // A PC file cannot be created during an extraction (caption: its name).
 Error file_open_error(const std::string& pc_name, const std::string& detail = {});
 // A PC folder cannot be created during an extraction (caption: its name).

@@ -110,7 +110,12 @@ void GemdosBrowser::on_init(ui::DialogUi& ui) {
     for (int id : {IDC_GD_WHERE, IDC_GD_NAME, IDC_GD_RESULT, IDC_GD_SPACE}) ui.set_text(id, t::BLANK);
     auto device = open_device_of_state();
     if (!device) {
-        const Error denied = t::access_denied(device.error().detail);
+        // A drive refused is a matter of rights; an image file says which
+        // file and why in the caption.
+        const Error& why = device.error();
+        const Error denied = session_.state.is_image_file()
+                                 ? t::image_open_failed(why.detail.empty() ? why.text : why.detail)
+                                 : t::access_denied(why.detail);
         ui::show_error(ui, denied);
         ui.end_dialog(1);
         return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "atari/atari_texts.h"
+#include "disk/sector_access.h"
 
 namespace retrodisk {
 
@@ -14,7 +15,8 @@ std::string folder_path_text(const std::vector<ShortName>& name_stack, CodePage 
 }
 
 void start_session(GemdosSession& session, std::unique_ptr<BlockDevice> device) {
-    session.device = std::move(device);
+    session.device.reset();
+    if (device) session.device = std::make_unique<ComposedDevice>(std::move(device), raw_layout(session.state));
     session.sector0.fill(0);
     session.volume.reset();
     session.name_stack.clear();

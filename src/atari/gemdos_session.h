@@ -26,7 +26,8 @@ struct GemdosSession {
     // The main window's record: gemdos_swapped, content_kind, swap_lh,
     // sector_count, and the span handed back (span_*).
     DeviceState& state;
-    // Opened read and write when the browser starts, closed when it ends.
+    // Opened read and write when the browser starts, closed when it ends:
+    // the raw sectors of the disk, from an image file's data offset.
     std::unique_ptr<BlockDevice> device;
     // Sector 0 as read, swapped back by the first listing on a "GemDos SW"
     // disk, and changed by the partition-table operations.
@@ -52,7 +53,8 @@ struct GemdosSession {
 // "ROOT" at depth 0; else "/", each level's path part and "/".
 std::string folder_path_text(const std::vector<ShortName>& name_stack, CodePage page);
 
-// The browser's start on an opened Device: sector 0 read (a sector that
+// The browser's start on an opened Device (the file or drive itself; the
+// session reads it through the raw layout of `session.state`): sector 0 read (a sector that
 // cannot be read lists nothing), the partitions listed, none chosen.
 void start_session(GemdosSession& session, std::unique_ptr<BlockDevice> device);
 // Chooses row `row` of the partition list: opens its volume and reads its

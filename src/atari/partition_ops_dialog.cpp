@@ -72,6 +72,10 @@ void PartitionOps::seek(ui::DialogUi& ui, GemdosBrowserView& view) {
 void PartitionOps::write_table(ui::DialogUi& ui, GemdosBrowserView& view) {
     GemdosSession& session = view.session();
     if (!session.device) return;
+    if (auto writable = check_table_writable(session.sector0, session.state.device_path); !writable) {
+        show_error(ui, writable.error());
+        return;
+    }
     const auto chosen = ui.file_dialog(table_file_dialog(true));
     if (chosen.empty()) return;
     auto backup = open_device(chosen.front(), OpenMode::Create);
@@ -100,7 +104,7 @@ void PartitionOps::table_from_file(ui::DialogUi& ui, GemdosBrowserView& view) {
         show_error(ui, atari_texts::file_open_failed());
         return;
     }
-    auto sector = read_table_file(**file);
+    auto sector = read_table_file(**file, chosen.front());
     file->reset();
     if (!sector) {
         show_error(ui, sector.error());

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "atari/atari_texts.h"
+#include "disk/atari_icd.h"
 #include "disk/sector_access.h"
 
 namespace retrodisk {
@@ -142,6 +143,9 @@ void atari_scan(BlockDevice& device, const Sector0& sector0, bool gemdos_swapped
             }
         }
     }
+    // A root sector with more than four partitions holds the rest in its
+    // further entries.
+    for (const IcdPartition& p : icd_partitions(sector0)) rows.add(p.start, p.size, t::PRIMARY);
 }
 
 std::vector<ListedPartition> list_partitions(BlockDevice& device, Sector0& sector0, ContentKind kind,

@@ -9,6 +9,9 @@
 //   entry + 1     3  identifier: "GEM"/"BGM" a partition, "XGM" an extended chain
 //   entry + 4     4  start, in sectors
 //   entry + 8     4  size, in sectors
+// A root sector with more than four partitions may hold eight further
+// entries of the same form at 0x156 (disk/atari_icd.h); they are listed
+// after the four, as "Primary: " lines.
 // In an extended root sector, entry 0 is one partition counted from that
 // sector; entry 1, when "XGM", links to the next one, counted from the first
 // extended root sector of the chain. A "GemDos SW" disk stores every word

@@ -1,6 +1,7 @@
 #include "atari/partition_table_write.h"
 
 #include "atari/write_texts.h"
+#include "disk/recognition.h"
 
 namespace retrodisk {
 namespace {
@@ -37,8 +38,14 @@ int fill_root_entries(MutableBytes sector0, std::span<const FoundPartition> rows
     return filled;
 }
 
+Result<void> check_table_writable(Bytes sector0, const std::string& where) {
+    if (recognise_drive(sector0).content_kind == CONTENT_DOS_MBR) return atari_texts::table_over_dos_mbr(where);
+    return {};
+}
+
 Result<WriteTableOutcome> write_partition_table(BlockDevice& device, RootSector& sector0,
                                                 std::span<const FoundPartition> rows, BlockDevice& backup) {
+    if (auto writable = check_table_writable(sector0, "sector 0"); !writable) return writable.error();
     RootSector stored{};
     if (auto got = read_exact(device, 0, stored); !got)
         return atari_texts::device_read_failed("sector 0: " + got.error().describe());
@@ -74,11 +81,15 @@ TableKind recognise_table_sector(Bytes sector0) {
     return kind;
 }
 
-Result<RootSector> read_table_file(BlockDevice& file) {
+Result<RootSector> read_table_file(BlockDevice& file, const std::string& name) {
     RootSector sector{};
-    auto got = file.read_at(0, sector);
-    if (!got) return atari_texts::file_open_failed(got.error().describe());
-    if (*got != sector.size()) return atari_texts::table_file_too_short(*got);
+    // Anything but one sector is no saved table: a longer file's first
+    // sector is whatever the file starts with.
+    auto length = file.size();
+    if (!length) return atari_texts::file_open_failed(name + ": " + length.error().describe());
+    if (*length != sector.size()) return atari_texts::table_file_wrong_size(name, *length);
+    if (auto got = read_exact(file, 0, sector); !got)
+        return atari_texts::file_open_failed(name + ": " + got.error().describe());
     return sector;
 }
 

@@ -30,6 +30,12 @@ using RootSector = Sector0;
 // filling. Returns how many entries were filled.
 int fill_root_entries(MutableBytes sector0, std::span<const FoundPartition> rows);
 
+// "Write PT" keeps every byte of sector 0 but the entries it fills. Over a
+// DOS master boot record the disk would then still read as one, its
+// signature kept, with partitions made up from the new entries: such a
+// sector 0 is refused, with `where` (the Device) as the detail.
+Result<void> check_table_writable(Bytes sector0, const std::string& where);
+
 struct WriteTableOutcome {
     int filled = 0;  // entries filled; 0 means sector 0 was not written
 };
@@ -38,7 +44,8 @@ struct WriteTableOutcome {
 // is stored goes to `backup` (512 bytes, checked and flushed; a failure
 // ends the operation before anything else happens); then the entries are
 // filled into `sector0` (the dialog's copy) and, when at least one was,
-// `sector0` is written to raw sector 0 of `device`, unswapped.
+// `sector0` is written to raw sector 0 of `device`, unswapped. A sector 0
+// that check_table_writable refuses is refused before anything is written.
 Result<WriteTableOutcome> write_partition_table(BlockDevice& device, RootSector& sector0,
                                                 std::span<const FoundPartition> rows, BlockDevice& backup);
 
@@ -50,9 +57,10 @@ struct TableKind {
 };
 TableKind recognise_table_sector(Bytes sector0);
 
-// The first 512 bytes of a partition table file; a shorter file is refused
-// (its missing bytes would otherwise come from the old sector 0).
-Result<RootSector> read_table_file(BlockDevice& file);
+// The sector of a partition table file named `name`; a file of any other
+// length than 512 bytes is refused (a shorter one would leave bytes of the
+// old sector 0, a longer one is no saved sector).
+Result<RootSector> read_table_file(BlockDevice& file, const std::string& name);
 
 // "PT from file" after the file was read: `sector0` written to raw sector 0
 // of `device` as it is (no question, no swapping).

@@ -39,9 +39,14 @@ Error file_open_failed(std::string detail) {
 Error save_file_failed(std::string detail) {
     return Error{"Save file failed.", "Error", MessageIcon::Warning, std::move(detail)};
 }
-Error table_file_too_short(std::size_t length) {
-    return Error{"Not a partition table file (less than 512 bytes).", "PT from file", MessageIcon::Warning,
-                 std::to_string(length) + " bytes"};
+Error table_file_wrong_size(const std::string& name, std::uint64_t length) {
+    return Error{"Not a partition table file (not one sector of 512 bytes).", "PT from file", MessageIcon::Warning,
+                 name + ": " + std::to_string(length) + " bytes"};
+}
+Error table_over_dos_mbr(std::string detail) {
+    return Error{"Sector 0 is a DOS master boot record: with Atari entries written into it, the disk would "
+                 "still read as one. Nothing was written.",
+                 "Write PT", MessageIcon::Warning, std::move(detail)};
 }
 Error seek_table_full() {
     return Error{"24 partitions found: the list is full, the search stops here.", "Seek P", MessageIcon::Information,

@@ -37,8 +37,10 @@ Error device_write_failed(std::string detail);  // "Write to drive failed." / "E
 // Partition operations.
 Error file_open_failed(std::string detail = {});  // "File open failed." / "Error"
 Error save_file_failed(std::string detail = {});  // "Save file failed." / "Error"
-Error table_file_too_short(std::size_t length);    // a table file of fewer than 512 bytes
+Error table_file_wrong_size(const std::string& name, std::uint64_t length);  // a table file not of 512 bytes
 Error seek_table_full();                          // "Seek P" stopped after its 24th row
 Error no_partition_found();                       // "Write PT" with no row to write
+// "Write PT" on a disk whose sector 0 is a DOS master boot record.
+Error table_over_dos_mbr(std::string detail = {});
 
 }  // namespace retrodisk::atari_texts

@@ -9,13 +9,25 @@
 
 namespace retrodisk::cli {
 
+Result<Recognition> recognise_image_file(BlockDevice& file, DeviceState& state) {
+    auto first = first_bytes(file, IMAGE_PROBE_BYTES);
+    if (!first) return file_open_failed(reason_of(first.error()));
+    state.device_number = DEVICE_IMAGE_FILE;
+    state.image_format = guess_image_format(*first);
+    auto probe = probe_image(file, state.image_format);
+    if (!probe) return probe.error();
+    state.data_offset = probe->data_offset;
+    state.sector_count = probe->sector_count;
+    return probe->recognition;
+}
+
 std::optional<int> open_gemdos(CommandContext& ctx, const std::string& argument, OpenMode mode,
                                GemdosSession& session) {
     std::string problem;
     auto device = resolve_device(argument, ctx.env.drives, problem);
     if (!device) return ctx.usage_error(problem);
     auto opened = open_argument(*device, ctx.env.drives, mode);
-    if (!opened) return ctx.fail(atari_texts::access_denied(device->label() + ": " + reason_of(opened.error())));
+    if (!opened) return ctx.fail(device_open_refused(*device, opened.error()));
     std::unique_ptr<BlockDevice> handle = std::move(*opened);
 
     DeviceState& state = session.state;
@@ -28,12 +40,9 @@ std::optional<int> open_gemdos(CommandContext& ctx, const std::string& argument,
         recognition = recognise_drive(sector0);
         state.sector_count = drive_sector_count(*device, *handle);
     } else {
-        auto first = first_bytes(*handle, IMAGE_PROBE_BYTES);
-        if (!first) return ctx.fail(file_open_failed(reason_of(first.error())));
-        auto probe = probe_image(*handle, guess_image_format(*first));
-        if (!probe) return ctx.fail(probe.error());
-        recognition = probe->recognition;
-        state.sector_count = probe->sector_count;
+        auto recognised = recognise_image_file(*handle, state);
+        if (!recognised) return ctx.fail(recognised.error());
+        recognition = *recognised;
     }
     state.content_kind = recognition.content_kind;
     state.gemdos_swapped = recognition.gemdos_swapped;

@@ -8,6 +8,7 @@
 
 #include "atari/gemdos_session.h"
 #include "cli/command.h"
+#include "disk/recognition.h"
 #include "platform/file_device.h"
 
 namespace retrodisk::cli {
@@ -17,6 +18,11 @@ namespace retrodisk::cli {
 // when it failed (the message written), else nothing.
 std::optional<int> open_gemdos(CommandContext& ctx, const std::string& argument, OpenMode mode,
                                GemdosSession& session);
+
+// What "Open Image file" finds in an opened image file, with the format its
+// first bytes suggest: the format, data offset and sector count go into
+// `state` (which becomes an image file's), the recognition is returned.
+Result<Recognition> recognise_image_file(BlockDevice& file, DeviceState& state);
 
 struct RowPath {
     int row = 0;       // counted from 1, as `atari parts` prints them

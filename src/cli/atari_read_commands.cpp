@@ -46,12 +46,15 @@ int parts_command(CommandContext& ctx) {
         }
         json.end_array();
         ctx.out << json.str();
-        return EXIT_DONE;
+    } else {
+        for (std::size_t i = 0; i < session.partitions.size(); ++i) {
+            const ListedPartition& p = session.partitions[i];
+            ctx.out << (i + 1) << ": " << p.line << "  start " << p.part_start << "  size " << p.part_size << "\n";
+        }
     }
-    for (std::size_t i = 0; i < session.partitions.size(); ++i) {
-        const ListedPartition& p = session.partitions[i];
-        ctx.out << (i + 1) << ": " << p.line << "  start " << p.part_start << "  size " << p.part_size << "\n";
-    }
+    if (session.partitions.empty())
+        return ctx.fail(Error{"No partition found.", "Partitions", MessageIcon::Warning,
+                              state.device_path + ": sector 0 holds no partition table that lists one"});
     return EXIT_DONE;
 }
 

@@ -52,14 +52,18 @@ std::variant<OpenedDevice, int> open_for(CommandContext& ctx, const std::string&
     if (!write_caption.empty())
         if (auto status = confirm_drive_write(ctx, *device, write_caption, "Are you sure?")) return *status;
     auto opened = open_argument(*device, ctx.env.drives, mode);
-    if (!opened) return ctx.fail(access_denied(device->label() + ": " + reason_of(opened.error())));
+    if (!opened) return ctx.fail(device_open_refused(*device, opened.error()));
     OpenedDevice out{*device, std::move(*opened), 0};
     if (device->drive) {
         out.sectors = drive_sector_count(*device, *out.device);
-    } else {
-        auto length = out.device->size();
-        out.sectors = length ? sectors_of_length(*length) : 0;
+        return out;
     }
+    // An image file's disk starts at its data offset, as in the browser.
+    DeviceState state;
+    if (auto recognised = recognise_image_file(*out.device, state); !recognised) return ctx.fail(recognised.error());
+    out.device = std::make_unique<ComposedDevice>(std::move(out.device), raw_layout(state));
+    auto length = out.device->size();
+    out.sectors = length ? sectors_of_length(*length) : 0;
     return out;
 }
 
@@ -142,6 +146,10 @@ int write_pt_command(CommandContext& ctx) {
     if (same_file(backup_path, opened.argument.path))
         return ctx.fail(atari_texts::save_file_failed(backup_path + " is the device itself"));
 
+    auto sector0 = dialog_sector0(*opened.device);
+    if (!sector0) return ctx.fail(sector0.error());
+    if (auto writable = check_table_writable(*sector0, opened.argument.path); !writable)
+        return ctx.fail(writable.error());
     SeekResult found;
     auto status = run_seek(ctx, opened, found);
     print_seek(ctx, found);
@@ -149,8 +157,6 @@ int write_pt_command(CommandContext& ctx) {
         ctx.err << "Nothing was written.\n";
         return *status;
     }
-    auto sector0 = dialog_sector0(*opened.device);
-    if (!sector0) return ctx.fail(sector0.error());
     auto backup = open_device(backup_path, OpenMode::Create);
     if (!backup) return ctx.fail(atari_texts::file_open_failed(reason_of(backup.error())));
     auto written = write_partition_table(*opened.device, *sector0, found.rows, **backup);
@@ -166,7 +172,7 @@ int restore_pt_command(CommandContext& ctx) {
     const std::string& file_path = ctx.args.positionals[1];
     auto file = open_device(file_path, OpenMode::Read);
     if (!file) return ctx.fail(atari_texts::file_open_failed(reason_of(file.error())));
-    auto sector0 = read_table_file(**file);
+    auto sector0 = read_table_file(**file, file_path);
     if (!sector0) return ctx.fail(sector0.error());
     auto opened_or = open_for(ctx, ctx.args.positionals[0], OpenMode::ReadWrite, "PT from file");
     if (auto* status = std::get_if<int>(&opened_or)) return *status;

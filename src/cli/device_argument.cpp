@@ -1,4 +1,5 @@
 #include "cli/device_argument.h"
+#include "disk/disk_texts.h"
 #include "platform/file_names.h"
 
 #include <algorithm>
@@ -74,5 +75,10 @@ std::optional<Error> refuse_drive_as_target(const std::string& target) {
 }
 
 std::string reason_of(const Error& error) { return error.detail.empty() ? error.text : error.detail; }
+
+Error device_open_refused(const DeviceArgument& device, const Error& error) {
+    if (device.drive) return disk_texts::access_denied(device.label() + ": " + reason_of(error));
+    return disk_texts::file_open_failed(reason_of(error));
+}
 
 }  // namespace retrodisk::cli

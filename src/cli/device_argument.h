@@ -52,4 +52,9 @@ std::optional<Error> refuse_drive_as_target(const std::string& target);
 // The detail of an open error: the system's reason.
 std::string reason_of(const Error& error);
 
+// A DEVICE that did not open, with the system's reason: "Admin ?: Access to
+// drive denied" for a drive, "Error: File open failed." for an image file
+// (whose trouble is no matter of rights to a drive).
+Error device_open_refused(const DeviceArgument& device, const Error& error);
+
 }  // namespace retrodisk::cli

@@ -59,8 +59,10 @@ int create_command(CommandContext& ctx) {
     std::optional<Geometry> chs;
     if (!format_option(ctx, format) || !chs_option(ctx, chs)) return EXIT_USAGE;
     if (!chs) return ctx.usage_error("--chs C,H,S is needed: the size of the new image");
-    if (chs_sector_count(chs->sectors_per_track, chs->heads, chs->cylinders) > UINT32_MAX)
-        return ctx.usage_error("--chs gives more than 4294967295 sectors");
+    const std::uint64_t sectors = chs_sector_count(chs->sectors_per_track, chs->heads, chs->cylinders);
+    if (sectors > UINT32_MAX) return ctx.usage_error("--chs gives more than 4294967295 sectors");
+    if (sectors == 0)
+        return ctx.usage_error("--chs " + *ctx.args.value("--chs") + " gives no sector: the image would hold nothing");
     const ImageFormat chosen = format.value_or(RAW);
     if (chosen != RAW && !header_geometry_fits(ctx, *chs)) return EXIT_USAGE;
     const std::string& target_path = ctx.args.positionals[0];

@@ -21,6 +21,9 @@ int finish_operation(const CommandContext& ctx, ProgressBar& progress, const Ima
     ctx.out << result_line << "\n";
     if (outcome.unreadable != 0)
         ctx.err << "Warning: " << outcome.unreadable << " sectors could not be read and were written as zeros.\n";
+    if (outcome.padded_bytes != 0)
+        ctx.err << "Warning: the source ends inside its last sector, which " << outcome.padded_bytes
+                << " zero bytes fill out to 512.\n";
     if (outcome.failure) {
         ctx.err << outcome.failure->describe() << "\n";
         return EXIT_FAILED;

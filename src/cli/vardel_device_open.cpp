@@ -16,7 +16,7 @@ namespace retrodisk::cli {
 namespace {
 
 Error open_refused(const DeviceArgument& device, const Error& error) {
-    return vardel_texts::access_denied(device.drive ? device.label() + ": " + reason_of(error) : reason_of(error));
+    return device_open_refused(device, error);
 }
 
 }  // namespace

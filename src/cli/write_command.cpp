@@ -54,7 +54,7 @@ int write_command(CommandContext& ctx) {
     const OpenMode mode = device->drive && !verify ? OpenMode::Write : OpenMode::ReadWrite;
     auto device_opened = open_argument(*device, ctx.env.drives, mode);
     if (!device_opened)
-        return ctx.fail({access_denied(device->label() + ": " + reason_of(device_opened.error())), write_failed("")});
+        return ctx.fail({device_open_refused(*device, device_opened.error()), write_failed("")});
     BlockDevice& target = **device_opened;
 
     WriteRequest request;

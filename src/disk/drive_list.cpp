@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "disk/atari_icd.h"
+
 namespace retrodisk {
 namespace {
 
@@ -67,6 +69,8 @@ std::uint32_t atari_chain_size(BlockDevice& device) {
             }
         }
     }
+    for (const IcdPartition& p : icd_partitions(root))
+        if (found < MAX_CHAIN_PARTITIONS) consider(p.start, p.size);
     return best_start == 0 ? 0 : best_start + best_size;
 }
 

@@ -1,5 +1,7 @@
 // The image-file utilities: "Create img.", the RAW <-> HDF conversion and
 // "Swap L-H", each a copy through the one sector path.
+#include <array>
+
 #include "disk/disk_texts.h"
 #include "disk/geometry.h"
 #include "disk/hdf.h"
@@ -36,12 +38,44 @@ LogicalLayout blocks_from(std::uint64_t offset, bool swapped = false) {
     return layout;
 }
 
+// The last, partial block of a source that ends inside one: its bytes
+// and zeros after them, written as block out.done. Nothing when the copy
+// ended otherwise.
+void fill_out_last_block(BlockDevice& in, BlockDevice& onto, std::uint64_t count, Observer& observer,
+                         ImagingOutcome& out) {
+    if (out.stopped || out.failure || out.done >= count) return;
+    const auto size = in.size();
+    const std::uint64_t at = out.done * PHYSICAL_SECTOR;
+    if (!size || *size <= at || *size - at >= PHYSICAL_SECTOR) return;
+    if (observer.stop_requested()) {
+        out.stopped = true;
+        return;
+    }
+    std::array<std::uint8_t, PHYSICAL_SECTOR> block{};
+    const auto tail = static_cast<std::size_t>(*size - at);
+    if (auto got = read_exact(in, at, MutableBytes(block.data(), tail)); !got) {
+        out.source_failed = true;
+        out.failure = disk_texts::file_open_error(got.error().detail.empty() ? got.error().text : got.error().detail);
+        return;
+    }
+    const auto put = onto.write_at(at, block);
+    out.bytes += moved_bytes(put);
+    if (!complete(put, block.size())) {
+        out.target_refused = true;
+        out.failure = disk_texts::file_write_failed(shortfall(put, block.size(), at, "written"));
+        return;
+    }
+    ++out.done;
+    out.padded_bytes = PHYSICAL_SECTOR - tail;
+    observer.advanced(out.done, count, out.bytes);
+}
+
 // 512-byte blocks from `from` of the source to `to` of the target, at most
-// `count`, polling before every block and stopping at the source's end.
-// Only whole blocks are copied: the block is the unit these utilities
-// count, and a trailing part of one is left out of the target.
+// `count`, polling before every block and stopping at the source's end;
+// there, with `fill_out`, a last, partial block is filled out with zeros
+// (else it is left out).
 void copy_blocks(BlockDevice& source, std::uint64_t from, BlockDevice& target, std::uint64_t to,
-                 std::uint64_t count, bool swap, Observer& observer, ImagingOutcome& out) {
+                 std::uint64_t count, bool swap, bool fill_out, Observer& observer, ImagingOutcome& out) {
     ComposedDevice in(source, blocks_from(from));
     ComposedDevice onto(target, blocks_from(to, swap));
     CopyPlan plan;
@@ -49,6 +83,7 @@ void copy_blocks(BlockDevice& source, std::uint64_t from, BlockDevice& target, s
     plan.pacing = CopyPacing::EverySector;
     plan.target_failed = disk_texts::file_write_failed;
     copy_sectors(in, onto, plan, observer, out);
+    if (fill_out) fill_out_last_block(in, onto, count, observer, out);
 }
 
 }  // namespace
@@ -91,7 +126,7 @@ ImagingOutcome convert_image(BlockDevice& source, BlockDevice& target, ImageForm
     } else {
         from = source_data_offset;
     }
-    copy_blocks(source, from, target, out.header_bytes, sector_count, false, observer, out);
+    copy_blocks(source, from, target, out.header_bytes, sector_count, false, true, observer, out);
     return out;
 }
 
@@ -104,7 +139,7 @@ ImagingOutcome swap_image(BlockDevice& source, BlockDevice& target, std::int64_t
         out.failure = disk_texts::file_open_error(start_sector_complaint(start_sector));
         return out;
     }
-    copy_blocks(source, *origin, target, 0, sector_count, true, observer, out);
+    copy_blocks(source, *origin, target, 0, sector_count, true, false, observer, out);
     return out;
 }
 

@@ -35,6 +35,7 @@ struct ImagingOutcome {
     bool target_refused = false;     // the target took less than it was given
     bool source_failed = false;      // the source file failed to deliver (write, convert, swap)
     std::int64_t refused_sector = -1;  // write: the first device sector the device did not take
+    std::uint64_t padded_bytes = 0;    // convert: zeros that filled out the source's last, partial block
 };
 
 struct ReadRequest {
@@ -81,7 +82,9 @@ ImagingOutcome create_image(BlockDevice& target, ImageFormat format, const Geome
 
 // RAW -> HDF (header with flags 0 and `geometry`, the source from byte 0) or
 // HDF/HDF256 -> RAW (the source from its data offset), in 512-byte blocks,
-// sector_count blocks at most, stopping at the end of the source.
+// sector_count blocks at most, stopping at the end of the source. A source
+// that ends inside a block gives that block filled out with zeros
+// (`padded_bytes`), so that no byte of it is left out.
 ImagingOutcome convert_image(BlockDevice& source, BlockDevice& target, ImageFormat source_format,
                              std::uint64_t source_data_offset, const Geometry& geometry, std::uint64_t sector_count,
                              Observer& observer);

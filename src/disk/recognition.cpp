@@ -4,6 +4,8 @@
 #include <array>
 #include <vector>
 
+#include "disk/block_device.h"
+
 namespace retrodisk {
 namespace {
 
@@ -38,8 +40,9 @@ bool atari_root_mark_swapped(Bytes b) {
 
 bool dos_signature(Bytes b, std::size_t off) { return b[off + 510] == 0x55 && b[off + 511] == 0xAA; }
 
-// The GemDos and FAT16 tests, the same in both variants. Returns true when
-// the FAT16 test matched, which ends the recognition.
+// The GemDos and FAT16 tests, the same in both variants, on the 512 bytes
+// of sector 0 in `s`. Returns true when the FAT16 test matched, which ends
+// the recognition.
 bool recognise_atari_and_fat(Bytes s, Recognition& r) {
     if (atari_root_mark(s)) {
         r.text = "GemDos";
@@ -116,7 +119,9 @@ Recognition recognise_image(Bytes first_bytes, ImageFormat format, std::uint32_t
         }
         return settled(r);
     }
-    if (recognise_atari_and_fat(b, r)) return settled(r);
+    // The Atari and DOS formats read an image from its data offset, as every
+    // other sector path does: an HDF header is no part of the disk.
+    if (recognise_atari_and_fat(b.subspan(d, PHYSICAL_SECTOR), r)) return settled(r);
     if (dos_signature(b, d)) {
         r.text = "DOS mbr";
         r.content_kind = CONTENT_DOS_MBR;

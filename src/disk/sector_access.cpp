@@ -31,6 +31,11 @@ ComposedDevice::ComposedDevice(BlockDevice& device, const LogicalLayout& layout)
     }
 }
 
+ComposedDevice::ComposedDevice(std::unique_ptr<BlockDevice> device, const LogicalLayout& layout)
+    : ComposedDevice(*device, layout) {
+    owned_ = std::move(device);
+}
+
 Result<void> SectorView::check(std::uint64_t n, std::size_t bytes) const {
     // Compared by division: n * sector_size could overflow for a huge n.
     if (bytes % sector_size_ != 0 || bytes / sector_size_ != n)
@@ -41,6 +46,12 @@ Result<void> SectorView::check(std::uint64_t n, std::size_t bytes) const {
 
 LogicalLayout logical_layout(const DeviceState& state) {
     return logical_layout(state.is_drive(), state.image_format, state.data_offset);
+}
+
+LogicalLayout raw_layout(const DeviceState& state) {
+    LogicalLayout layout;
+    layout.data_offset = logical_layout(state).data_offset;
+    return layout;
 }
 
 Result<void> SectorView::read(std::uint64_t s, std::uint64_t n, MutableBytes into) {
@@ -65,7 +76,7 @@ LogicalSectors::LogicalSectors(BlockDevice& device, const LogicalLayout& layout)
     : layout_(layout), composed_(device, layout), view_(composed_, layout.sector_size) {}
 
 namespace {
-LogicalLayout raw_layout(bool swapped) {
+LogicalLayout swapped_layout(bool swapped) {
     LogicalLayout layout;
     layout.swapped = swapped;
     return layout;
@@ -73,6 +84,6 @@ LogicalLayout raw_layout(bool swapped) {
 }  // namespace
 
 RawSectors::RawSectors(BlockDevice& device, bool swapped)
-    : composed_(device, raw_layout(swapped)), view_(composed_, PHYSICAL_SECTOR) {}
+    : composed_(device, swapped_layout(swapped)), view_(composed_, PHYSICAL_SECTOR) {}
 
 }  // namespace retrodisk

@@ -41,6 +41,10 @@ struct LogicalLayout {
 LogicalLayout logical_layout(bool is_drive, ImageFormat format, std::uint64_t file_data_offset);
 // The same for the selected Device.
 LogicalLayout logical_layout(const DeviceState& state);
+// The raw 512-byte sectors of the selected Device as the Atari and DOS
+// formats read them: an image file's from its data offset (an HDF header
+// is no part of the disk), a drive's from byte 0.
+LogicalLayout raw_layout(const DeviceState& state);
 
 // The composed device of a layout over `device`: offset, swap and halving
 // stacked in that order, each only when the layout asks for it. It owns its
@@ -48,6 +52,8 @@ LogicalLayout logical_layout(const DeviceState& state);
 class ComposedDevice final : public BlockDevice {
 public:
     ComposedDevice(BlockDevice& device, const LogicalLayout& layout);
+    // The same over a device it owns from now on.
+    ComposedDevice(std::unique_ptr<BlockDevice> device, const LogicalLayout& layout);
     Result<std::size_t> read_at(std::uint64_t offset, MutableBytes into) override { return top_->read_at(offset, into); }
     Result<std::size_t> write_at(std::uint64_t offset, Bytes from) override { return top_->write_at(offset, from); }
     Result<std::uint64_t> size() override { return top_->size(); }
@@ -56,7 +62,7 @@ public:
     bool takes_large_transfers() override { return top_->takes_large_transfers(); }
 
 private:
-    std::unique_ptr<BlockDevice> offset_, swap_, halved_;
+    std::unique_ptr<BlockDevice> owned_, offset_, swap_, halved_;
     BlockDevice* top_;
 };
 

@@ -17,6 +17,8 @@
 
 namespace retrodisk {
 
+// An existing image file opened to write (Write, ReadWrite) is a Device
+// and keeps its length, as a drive does: a write past its end is refused.
 enum class OpenMode {
     Read,       // existing, read only, others may read
     Write,      // existing, write only, others may read and write
@@ -25,8 +27,9 @@ enum class OpenMode {
     CreateNew,  // new only, read and write: a name that is there (a link too) fails, no link is followed
 };
 
-// Opens `path` as a BlockDevice. Failure carries the system's reason in
-// Error::detail; callers put their own text and caption on it.
+// Opens `path` as a BlockDevice. A folder, a pipe or a socket is refused
+// (the open never waits for a partner). Failure carries the system's reason
+// in Error::detail; callers put their own text and caption on it.
 Result<std::unique_ptr<BlockDevice>> open_device(const std::string& path, OpenMode mode);
 
 // Creates a new PC file at a UTF-8 path for writing, as
@@ -42,9 +45,14 @@ struct OpenedPcFile {
     std::uint64_t size = 0;
     std::optional<std::int64_t> modified;
 };
-// A folder is refused as open_device refuses it; failure carries the
-// system's reason in Error::detail.
+// Anything but a regular file is refused (a folder, a pipe, a socket, a
+// device), before a byte is read and without waiting; failure carries the
+// reason in Error::detail.
 Result<OpenedPcFile> open_pc_file(const std::string& utf8_path);
+
+// The refusal of a write of `size` bytes at `offset` into an image file of
+// `length` bytes opened as a Device, which keeps its length.
+Error past_the_end(const std::string& path, std::uint64_t offset, std::size_t size, std::uint64_t length);
 
 // True for the system's names of physical drives: "\\.\PhysicalDriveN",
 // "/dev/...", as opposed to image files.

@@ -41,9 +41,15 @@ public:
     }
 
     Result<std::size_t> write_at(std::uint64_t offset, Bytes from) override {
+        if (fixed_end_ && (offset > *fixed_end_ || from.size() > *fixed_end_ - offset))
+            return past_the_end(path_, offset, from.size(), *fixed_end_);
         if (!aligned(offset, from.size())) return write_widened(offset, from);
         return write_plain(offset, from);
     }
+
+    // An image opened as the Device keeps its length: a write past its end
+    // is refused, not a growth of the file.
+    void keep_length(std::uint64_t length) { fixed_end_ = length; }
 
     Result<std::size_t> read_plain(std::uint64_t offset, MutableBytes into) {
         std::size_t moved = 0;
@@ -111,6 +117,8 @@ public:
 #if defined(__linux__)
         auto* from = dynamic_cast<PosixDevice*>(&source);
         if (!from || !kernel_copy_ || block_ > 1 || from->block_ > 1) return std::nullopt;
+        if (fixed_end_ && (offset > *fixed_end_ || length > *fixed_end_ - offset))
+            return Result<std::size_t>(past_the_end(path_, offset, length, *fixed_end_));
         std::size_t moved = 0;
         do {
             auto in = static_cast<off_t>(source_offset + moved);
@@ -192,6 +200,7 @@ private:
     std::uint32_t block_;
     bool readable_;
     bool kernel_copy_ = true;
+    std::optional<std::uint64_t> fixed_end_;
 };
 
 // The transfer unit of an opened device: a macOS raw disk (/dev/rdiskN, a
@@ -210,15 +219,43 @@ std::uint32_t transfer_unit(int fd, const struct stat& st) {
     return 1;
 }
 
-// Opens `path` with `flags`, refusing a folder; `st` gets what the system
-// says of the opened file.
-Result<std::unique_ptr<PosixDevice>> open_posix(const std::string& path, int flags, struct stat& st) {
-    const int fd = ::open(path.c_str(), flags, 0666);
+// What kinds of file an opener takes.
+enum class Takes {
+    Storage,       // image files and drives: no pipe or socket, which would wait for a partner
+    RegularFiles,  // PC files: nothing but a regular file
+};
+
+// Why a file of this kind is refused, or nothing when it is taken.
+std::optional<std::string> kind_refusal(const struct stat& st, Takes takes) {
+    if (S_ISDIR(st.st_mode)) return std::string(std::strerror(EISDIR));
+    if (S_ISREG(st.st_mode)) return std::nullopt;
+    const char* kind = S_ISFIFO(st.st_mode)   ? "a pipe (FIFO)"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                       : S_ISCHR(st.st_mode)  ? "a character device"
+                       : S_ISBLK(st.st_mode)  ? "a block device"
+                                              : "of an unknown kind";
+    const bool storage = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode);
+    if (takes == Takes::Storage && storage) return std::nullopt;
+    return std::string("not a regular file but ") + kind;
+}
+
+// Opens `path` with `flags`, refusing what `takes` does not take; `st` gets
+// what the system says of the opened file. The open itself never waits (a
+// pipe would, for a writer): the file is looked at first.
+Result<std::unique_ptr<PosixDevice>> open_posix(const std::string& path, int flags, struct stat& st,
+                                                Takes takes = Takes::Storage) {
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
     if (fd < 0) return system_error(path, errno);
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    std::optional<std::string> refusal;
+    if (::fstat(fd, &st) != 0) refusal = std::strerror(errno);
+    else refusal = kind_refusal(st, takes);
+    if (!refusal) {
+        const int status = ::fcntl(fd, F_GETFL);
+        if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) refusal = std::strerror(errno);
+    }
+    if (refusal) {
         ::close(fd);
-        return system_error(path, err);
+        return Error{"File open failed.", "Error", MessageIcon::Error, path + ": " + *refusal};
     }
     const bool readable = (flags & O_ACCMODE) != O_WRONLY;
     return std::make_unique<PosixDevice>(fd, path, transfer_unit(fd, st), readable);
@@ -228,7 +265,7 @@ Result<std::unique_ptr<PosixDevice>> open_posix(const std::string& path, int fla
 
 Result<OpenedPcFile> open_pc_file(const std::string& path) {
     struct stat st{};
-    auto device = open_posix(path, O_RDONLY | O_CLOEXEC, st);
+    auto device = open_posix(path, O_RDONLY | O_CLOEXEC, st, Takes::RegularFiles);
     if (!device) return device.error();
     OpenedPcFile opened;
     opened.device = std::move(*device);
@@ -252,6 +289,8 @@ Result<std::unique_ptr<BlockDevice>> open_device(const std::string& path, OpenMo
     struct stat st{};
     auto device = open_posix(path, flags, st);
     if (!device) return device.error();
+    const bool as_device = mode == OpenMode::Write || mode == OpenMode::ReadWrite;
+    if (as_device && S_ISREG(st.st_mode)) (*device)->keep_length(static_cast<std::uint64_t>(st.st_size));
     return std::unique_ptr<BlockDevice>(std::move(*device));
 }
 

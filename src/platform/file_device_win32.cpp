@@ -3,6 +3,7 @@
 #include <winioctl.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "platform/file_device.h"
@@ -34,6 +35,8 @@ public:
     }
 
     Result<std::size_t> write_at(std::uint64_t offset, Bytes from) override {
+        if (fixed_end_ && (offset > *fixed_end_ || from.size() > *fixed_end_ - offset))
+            return past_the_end(path_, offset, from.size(), *fixed_end_);
         if (drive_ && !aligned(offset, from.size())) return write_unaligned(offset, from);
         return transfer(offset, const_cast<std::uint8_t*>(from.data()), from.size(), true);
     }
@@ -52,6 +55,10 @@ public:
     }
 
     bool takes_large_transfers() override { return true; }
+
+    // An image opened as the Device keeps its length: a write past its end
+    // is refused, not a growth of the file.
+    void keep_length(std::uint64_t length) { fixed_end_ = length; }
 
     Result<void> flush() override {
         if (!FlushFileBuffers(handle_)) {
@@ -134,6 +141,7 @@ private:
     std::string path_;
     bool drive_;
     std::uint32_t sector_;
+    std::optional<std::uint64_t> fixed_end_;
 };
 
 }  // namespace
@@ -169,10 +177,24 @@ Result<std::unique_ptr<BlockDevice>> open_device(const std::string& path, OpenMo
         Sleep(SHARING_RETRY_MS);
     }
     if (h == INVALID_HANDLE_VALUE) return system_error(path, GetLastError());
-    return std::unique_ptr<BlockDevice>(std::make_unique<Win32Device>(h, path, drive));
+    // A pipe or a console is no image (CreateFileW does not wait on them).
+    if (!drive && GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        return Error{"File open failed.", "Error", MessageIcon::Error, path + ": not a regular file"};
+    }
+    auto device = std::make_unique<Win32Device>(h, path, drive);
+    if (!drive && (mode == OpenMode::Write || mode == OpenMode::ReadWrite)) {
+        LARGE_INTEGER length{};
+        if (!GetFileSizeEx(h, &length)) return system_error(path, GetLastError());
+        device->keep_length(static_cast<std::uint64_t>(length.QuadPart));
+    }
+    return std::unique_ptr<BlockDevice>(std::move(device));
 }
 
 Result<OpenedPcFile> open_pc_file(const std::string& path) {
+    // A drive's name is no PC file either.
+    if (is_drive_path(path))
+        return Error{"File open failed.", "Error", MessageIcon::Error, path + ": not a regular file but a drive"};
     auto device = open_device(path, OpenMode::Read);
     if (!device) return device.error();
     auto size = (*device)->size();

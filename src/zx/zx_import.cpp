@@ -142,15 +142,16 @@ std::string file_name_of(const std::string& path) {
 void Importer::take(const std::string& path) {
     const std::string name = file_name_of(path);
     listener_.working_on(name);
-    auto device = open_device(path, OpenMode::Read);
-    if (!device) {
+    auto opened = open_pc_file(path);
+    if (!opened) {
         Error e = file_load_error();
-        e.detail = device.error().detail;
+        e.detail = opened.error().detail;
         refuse(e);
         return;
     }
-    auto size = (*device)->size();
-    if (!size || *size > LARGEST_PC_FILE) {
+    std::unique_ptr<BlockDevice> device = std::move(opened->device);
+    const std::uint64_t size = opened->size;
+    if (size > LARGEST_PC_FILE) {
         refuse(file_load_error());
         return;
     }
@@ -162,11 +163,11 @@ void Importer::take(const std::string& path) {
     bool size_ok = true;
     switch (kind) {
         // A 128K snapshot may be larger: its header tells, once read.
-        case '0': size_ok = *size <= Z80_128K_MAX_SIZE, size_error = z80_too_long_error(); break;
-        case 'A': size_ok = *size == SNA_SIZE, size_error = sna_size_error(); break;
-        case 'R': size_ok = *size == SCREEN_SIZE, size_error = scr_size_error(); break;
+        case '0': size_ok = size <= Z80_128K_MAX_SIZE, size_error = z80_too_long_error(); break;
+        case 'A': size_ok = size == SNA_SIZE, size_error = sna_size_error(); break;
+        case 'R': size_ok = size == SCREEN_SIZE, size_error = scr_size_error(); break;
         case 'N':
-        case 'T': size_ok = *size <= MEMORY_48K, size_error = bin_too_long_error(); break;
+        case 'T': size_ok = size <= MEMORY_48K, size_error = bin_too_long_error(); break;
         case 'P': break;
         default: ++report_.skipped; return;
     }
@@ -174,14 +175,14 @@ void Importer::take(const std::string& path) {
         refuse(size_error);
         return;
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(*size));
-    if (auto r = read_exact(**device, 0, bytes); !r) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (auto r = read_exact(*device, 0, bytes); !r) {
         Error e = file_load_error();
         e.detail = r.error().detail.empty() ? r.error().text : r.error().detail;
         refuse(e);
         return;
     }
-    device->reset();
+    device.reset();
     if (kind == '0' && bytes.size() > z80_size_limit(bytes)) {
         refuse(z80_too_long_error());
         return;

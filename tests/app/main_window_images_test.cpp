@@ -77,6 +77,12 @@ TEST(MainWindowOpenImage, TakesGeometryCountAndContentFromTheFile) {
         {"mkfs.fat FAT16", "mkfs.fat",
          [](const std::string& p) { run("mkfs.fat -F 16 -s 1 -C " + quoted(p) + " 8192 >/dev/null 2>&1"); }, IDC_RAW, 16384,
          "32", "8", "64", "FAT16 part.", CONTENT_FAT16, IDC_RAW},
+        {"mkfs.fat FAT16 in an HDF: the header is no part of sector 0", "mkfs.fat",
+         [](const std::string& p) {
+             run("mkfs.fat -F 16 -s 1 -C " + quoted(p + ".raw") + " 4096 >/dev/null 2>&1");
+             write_file(p, hdf_file(false, 32, 8, 32, read_file(p + ".raw")));
+         },
+         IDC_HDF, 8192, "32", "8", "32", "FAT16 part.", CONTENT_FAT16, IDC_HDF},
     };
     for (const OpenCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "../../resources/resource_ids.h"
+#include "disk/hdf.h"
 #include "support/atari_disks.h"
 #include "support/fixtures.h"
 #include "support/memory_drives.h"
@@ -268,6 +270,64 @@ TEST(GemdosBrowser, RefusalsAreShown) {
         rig.click(IDC_GD_OPEN_DIR);
         EXPECT_EQ(rig.ui.message_boxes.size(), 1u);
     }
+}
+
+// An HDF image opened in the main window browses as the disk it holds: the
+// header is no part of sector 0.
+TEST(GemdosBrowser, AnHdfImageBrowsesAsItsRawTwin) {
+    std::vector<std::uint8_t> disk;
+    testing::put_atari_entry(disk, 0, 0, "GEM", 16, 4096);
+    CraftedVolume v(disk, 16, FatLayout{});
+    v.put_entry(0, 0, "README  TXT", 0x00, 2, 4, 0x53C2, 0x1869);
+    v.chain(2, 1);
+    testing::TempDir dir;
+    const HdfHeader header = make_hdf_header(false, 16, 8, 32);
+    std::vector<std::uint8_t> hdf(header.size() + disk.size());
+    std::copy(header.begin(), header.end(), hdf.begin());
+    std::copy(disk.begin(), disk.end(), hdf.begin() + static_cast<std::ptrdiff_t>(header.size()));
+    testing::write_file(dir.file("disk.img"), disk);
+    testing::write_file(dir.file("disk.hdf"), hdf);
+    std::vector<std::vector<std::string>> seen;
+    for (const auto& [file, format, offset] :
+         {std::tuple{"disk.img", RAW, 0u}, std::tuple{"disk.hdf", HDF, 128u}}) {
+        testing::MemoryDrives drives;
+        DeviceState state;
+        state.device_number = DEVICE_IMAGE_FILE;
+        state.device_path = dir.file(file);
+        state.image_format = format;
+        state.data_offset = offset;
+        state.content_kind = CONTENT_GEMDOS;
+        ui::MemoryUi ui;
+        auto dialog = make_gemdos_browser(state, drives, std::make_unique<RecordingActions>());
+        dialog->on_init(ui);
+        ASSERT_TRUE(ui.message_boxes.empty()) << file << ": " << ui.last_message().caption;
+        ui.choose_line(*dialog, IDC_GD_PARTITIONS, 0);
+        seen.push_back(ui.lists[IDC_GD_PARTITIONS].lines);
+        seen.push_back(ui.lists[IDC_GD_FILES].lines);
+        ui.click(*dialog, IDC_GD_CLOSE);
+    }
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0], (std::vector<std::string>{"Primary: 2048 KB"}));
+    EXPECT_EQ(seen[1], (std::vector<std::string>{"README  .TXT  4"}));
+    EXPECT_EQ(seen[2], seen[0]);
+    EXPECT_EQ(seen[3], seen[1]);
+}
+
+// An image file that cannot be opened is no matter of rights to a drive:
+// the box says which file and why.
+TEST(GemdosBrowser, AnImageThatDoesNotOpenSaysWhichAndWhy) {
+    testing::TempDir dir;
+    testing::MemoryDrives drives;
+    DeviceState state;
+    state.device_number = DEVICE_IMAGE_FILE;
+    state.device_path = dir.file("gone.img");
+    ui::MemoryUi ui;
+    auto dialog = make_gemdos_browser(state, drives, std::make_unique<RecordingActions>());
+    dialog->on_init(ui);
+    ASSERT_EQ(ui.message_boxes.size(), 1u);
+    EXPECT_EQ(ui.last_message().text, "File open failed.");
+    EXPECT_EQ(ui.last_message().caption.rfind(dir.file("gone.img") + ": ", 0), 0u) << ui.last_message().caption;
+    EXPECT_EQ(ui.ended_with, 1);
 }
 
 TEST(GemdosBrowser, TheStandardDialogsOpenIt) {

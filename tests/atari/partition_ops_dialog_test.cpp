@@ -158,5 +158,40 @@ TEST(PartitionOpsDialog, FilesThatCannotBeOpenedSayFileOpenFailed) {
     EXPECT_EQ(rig.device->data()[0], 0xA0);
 }
 
+// "Write PT" over a DOS master boot record would keep its signature: the
+// disk would still read as one. Refused before the backup is asked for.
+TEST(PartitionOpsDialog, WritePtRefusesADosMasterBootRecord) {
+    std::vector<std::uint8_t> disk = two_partition_disk();
+    disk[0x1FE] = 0x55;
+    disk[0x1FF] = 0xAA;
+    Rig rig(disk);
+    rig.command(319);
+    rig.ui.file_results.push_back({rig.dir.file("old.img")});
+    rig.command(320);
+    ASSERT_EQ(rig.ui.message_boxes.size(), 1u);
+    EXPECT_EQ(rig.ui.last_message().caption, "Write PT");
+    EXPECT_NE(rig.ui.last_message().text.find("DOS master boot record"), std::string::npos);
+    EXPECT_TRUE(rig.ui.file_dialogs.empty());
+    EXPECT_TRUE(rig.device->data() == disk);
+    EXPECT_EQ(rig.view.relists, 0);
+}
+
+// "PT from file" takes one 512-byte sector only: a program of 5,000 bytes
+// writes nothing.
+TEST(PartitionOpsDialog, PtFromFileRefusesAFileThatIsNoSector) {
+    const std::vector<std::uint8_t> disk = two_partition_disk();
+    Rig rig(disk);
+    for (std::size_t length : {std::size_t{5000}, std::size_t{511}}) {
+        const std::string file = rig.dir.file("table" + std::to_string(length));
+        write_file(file, std::vector<std::uint8_t>(length, 0x47));
+        rig.ui.file_results.push_back({file});
+        rig.command(321);
+        EXPECT_EQ(rig.ui.last_message().caption, "PT from file") << length;
+        EXPECT_TRUE(rig.device->data() == disk) << length;
+    }
+    EXPECT_EQ(rig.ui.message_boxes.size(), 2u);
+    EXPECT_EQ(rig.view.relists, 0);
+}
+
 }  // namespace
 }  // namespace retrodisk

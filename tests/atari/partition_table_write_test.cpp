@@ -134,17 +134,20 @@ TEST(RecogniseTableSector, TheSignatureIsTestedBeforeTheMediaByte) {
     }
 }
 
-TEST(ReadTableFile, AShortFileIsRefusedALongOneGivesItsFirstSector) {
-    MemoryDevice short_file(std::vector<std::uint8_t>(300, 1));
-    auto refused = read_table_file(short_file);
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().caption, "PT from file");
-    std::vector<std::uint8_t> long_bytes(2 * S);
-    for (std::size_t i = 0; i < long_bytes.size(); ++i) long_bytes[i] = static_cast<std::uint8_t>(i);
-    MemoryDevice long_file(long_bytes);
-    auto got = read_table_file(long_file);
+TEST(ReadTableFile, OnlyOneSectorIsATableFile) {
+    for (std::size_t length : {std::size_t{300}, std::size_t{5000}, 2 * S}) {
+        MemoryDevice file(std::vector<std::uint8_t>(length, 1));
+        auto refused = read_table_file(file, "prog.prg");
+        ASSERT_FALSE(refused) << length;
+        EXPECT_EQ(refused.error().caption, "PT from file");
+        EXPECT_EQ(refused.error().detail, "prog.prg: " + std::to_string(length) + " bytes");
+    }
+    std::vector<std::uint8_t> bytes(S);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
+    MemoryDevice sector_file(bytes);
+    auto got = read_table_file(sector_file, "pt.img");
     ASSERT_TRUE(got);
-    EXPECT_TRUE(std::equal(got->begin(), got->end(), long_bytes.begin()));
+    EXPECT_TRUE(std::equal(got->begin(), got->end(), bytes.begin()));
 }
 
 TEST(PartitionImage, CopiesTheSpanSwappedWhenAskedAndHandsTheSpanBack) {

@@ -151,7 +151,7 @@ TEST_F(CliAtariRead, Refusals) {
     struct Case {
         std::vector<std::string> args;
         int status;
-        const char* err;
+        std::string err;
     };
     const Case cases[] = {
         {{"atari", "ls", image_, "3"}, 1, "No partition 3"},
@@ -160,7 +160,7 @@ TEST_F(CliAtariRead, Refusals) {
         {{"atari", "ls", image_, "2:/README/X"}, 1, "Not a folder."},
         {{"atari", "ls", image_, "x:/"}, 2, "ROW[:PATH]"},
         {{"atari", "get", image_, "2:/README", "-C", dir_.file("missing")}, 1, "does not exist"},
-        {{"atari", "parts", dir_.file("missing.img")}, 1, "Admin ?"},
+        {{"atari", "parts", dir_.file("missing.img")}, 1, "Error: File open failed. (" + dir_.file("missing.img")},
     };
     for (const Case& c : cases) {
         const CliRun r = cli(c.args);

@@ -112,7 +112,7 @@ TEST(CliWrite, ImageOntoDriveAndOntoImageFile) {
 
     const CliRun missing = run_cli_in_process(drives, {"write", dir.file("src.img"), dir.file("none.img")});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err.rfind("Admin ?: Access to drive denied", 0), 0u) << missing.err;
+    EXPECT_EQ(missing.err.rfind("Error: File open failed. (" + dir.file("none.img") + ": ", 0), 0u) << missing.err;
     EXPECT_NE(missing.err.find("\nError: Write to drive failed.\n"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.file("none.img")));
 }
@@ -204,7 +204,6 @@ TEST(CliCreate, ImagesOfEachFormat) {
         {"raw", "2,2,8", 16384},
         {"hdf", "2,2,8", 16512},
         {"hdf256", "10,8,32", 655488},
-        {"auto", "0,2,8", 0},
     };
     for (const auto& c : cases) {
         TempDir dir;

@@ -87,6 +87,10 @@ TEST(AtariChainSize, FindsTheEndOfTheLastPartitionThatPartedMade) {
           "logical fat16 51MiB 60MiB", "logical fat16 66MiB 75MiB", "logical fat16 81MiB 90MiB",
           "logical fat16 96MiB 105MiB", "logical fat16 111MiB 126MiB"},
          {{455, "GEM"}, {467, "BGM"}, {479, "XGM"}}, 7},
+        {"six primaries, the last two in the further entries at 0x156",
+         {"primary fat16 1MiB 10MiB", "primary fat16 10MiB 20MiB", "primary fat16 20MiB 30MiB",
+          "primary fat16 30MiB 40MiB", "primary fat16 40MiB 50MiB", "primary fat16 50MiB 60MiB"},
+         {{455, "GEM"}, {0x157, "GEM"}, {0x163, "GEM"}}, 6},
     };
     for (const auto& layout : layouts) {
         SCOPED_TRACE(layout.name);
@@ -118,6 +122,16 @@ void put_entry(MemoryDevice& disk, std::uint32_t sector, int k, const char* id, 
     const MutableBytes s(disk.data().data() + sector * SECTOR, SECTOR);
     const std::size_t at = 454 + 12 * static_cast<std::size_t>(k);
     put_u8(s, at, flag);
+    for (int i = 0; i < 3; ++i) put_u8(s, at + 1 + static_cast<std::size_t>(i), static_cast<std::uint8_t>(id[i]));
+    put_be32(s, at + 4, start);
+    put_be32(s, at + 8, size);
+}
+
+// Entry k of the eight further entries of the root sector, at 0x156.
+void put_further_entry(MemoryDevice& disk, int k, const char* id, std::uint32_t start, std::uint32_t size) {
+    const MutableBytes s(disk.data().data(), SECTOR);
+    const std::size_t at = 0x156 + 12 * static_cast<std::size_t>(k);
+    put_u8(s, at, 1);
     for (int i = 0; i < 3; ++i) put_u8(s, at + 1 + static_cast<std::size_t>(i), static_cast<std::uint8_t>(id[i]));
     put_be32(s, at + 4, start);
     put_be32(s, at + 8, size);
@@ -167,6 +181,16 @@ TEST(AtariChainSize, CraftedRootSectorsAndChains) {
              put_entry(d, 100, 0, "GEM", 1, 7);
              put_entry(d, 100, 1, "XGM", 0, 0);
          }, 108},
+        {"further entries count where the first names a partition", [](MemoryDevice& d) {
+             put_entry(d, 0, 0, "GEM", 5, 5);
+             put_further_entry(d, 0, "GEM", 60, 10);
+             put_further_entry(d, 1, "RAW", 200, 10);
+             put_further_entry(d, 7, "BGM", 100, 20);
+         }, 120},
+        {"further entries without a first one are boot code", [](MemoryDevice& d) {
+             put_entry(d, 0, 0, "GEM", 5, 5);
+             put_further_entry(d, 1, "GEM", 100, 20);
+         }, 10},
         {"only the first 25 partitions count", [](MemoryDevice& d) {
              put_entry(d, 0, 0, "GEM", 1, 1);
              put_entry(d, 0, 1, "XGM", 100, 0);

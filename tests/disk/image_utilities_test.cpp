@@ -1,6 +1,8 @@
 // "Create img.", the RAW <-> HDF conversion and "Swap L-H".
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "disk/hdf.h"
 #include "disk/imaging.h"
 #include "platform/file_device.h"
@@ -120,8 +122,8 @@ TEST(ImageUtilities, ConvertStopsAtTheSourcesEndOrAPoll) {
         std::uint32_t done;
     };
     const Case cases[] = {
-        {"short raw source", RAW, 0, 100 * S + 100, 5000, 0, 100},
-        {"hdf 256 counted in half sectors", HDF256, 128, 128 + 301 * 256, 301, 0, 150},
+        {"short raw source, its last 100 bytes filled out", RAW, 0, 100 * S + 100, 5000, 0, 101},
+        {"hdf 256 counted in half sectors, the last half filled out", HDF256, 128, 128 + 301 * 256, 301, 0, 151},
         {"foreign header", HDF, 534, 534 + 40 * S, 40, 0, 40},
         {"stopped at the third poll", RAW, 0, 700 * S, 700, 3, 2},
         {"stopped after the first chunk", RAW, 0, 700 * S, 700, 258, 257},
@@ -149,7 +151,10 @@ TEST(ImageUtilities, ConvertStopsAtTheSourcesEndOrAPoll) {
             EXPECT_EQ(observer.polls, c.stop_at_poll != 0 ? c.stop_at_poll : static_cast<int>(c.done));
             const std::size_t header = c.format == RAW ? 128 : 0;
             const std::size_t from = c.format == RAW ? 0 : c.data_offset;
-            EXPECT_BYTES_EQ(slice(file, from, std::size_t{c.done} * S), slice(written, header, written.size() - header));
+            // What the source held from its data, a last partial block filled out with zeros.
+            auto expected = slice(file, from, std::min(std::size_t{c.done} * S, file.size() - from));
+            expected.resize(std::size_t{c.done} * S, 0);
+            EXPECT_BYTES_EQ(expected, slice(written, header, written.size() - header));
             EXPECT_EQ(convert_result_line(o), std::to_string(c.done) + " sectors copied from img. file into file of " +
                                                   std::to_string(header + c.done * S) + " bytes.");
         }

@@ -21,16 +21,16 @@ void text_at(Sector& s, std::size_t off, const char* t) { std::memcpy(s.data() +
 void even_text_at(Sector& s, std::size_t off, const char* t) {
     for (std::size_t i = 0; t[i]; ++i) s[off + 2 * i] = static_cast<std::uint8_t>(t[i]);
 }
-void atari(Sector& s, const char* id = "GEM") { text_at(s, 455, id); }
-void atari_swapped(Sector& s, const char* id = "GEM") {
+void atari(Sector& s, const char* id = "GEM", std::size_t d = 0) { text_at(s, d + 455, id); }
+void atari_swapped(Sector& s, const char* id = "GEM", std::size_t d = 0) {
     // After swapping words, bytes 455..457 must read the id: 455 is odd, so
     // its partner is 454; 456 pairs with 457.
-    s[454] = static_cast<std::uint8_t>(id[0]);
-    s[457] = static_cast<std::uint8_t>(id[1]);
-    s[456] = static_cast<std::uint8_t>(id[2]);
+    s[d + 454] = static_cast<std::uint8_t>(id[0]);
+    s[d + 457] = static_cast<std::uint8_t>(id[1]);
+    s[d + 456] = static_cast<std::uint8_t>(id[2]);
 }
 void dos(Sector& s, std::size_t d = 0) { s[d + 510] = 0x55, s[d + 511] = 0xAA; }
-void fat16(Sector& s) { s[21] = 0xF8; }
+void fat16(Sector& s, std::size_t d = 0) { s[d + 21] = 0xF8; }
 void vardel16(Sector& s, std::size_t d = 0) { s[d] = 'A', s[d + 12] = 'B', s[d + 24] = 'C'; }
 void vardel8(Sector& s, std::size_t d = 0) { s[d] = 'A', s[d + 6] = 'B', s[d + 12] = 'C'; }
 void plus16(Sector& s, std::size_t d = 0) {
@@ -128,12 +128,18 @@ TEST(RecognitionImage, EveryTestInItsOrder) {
          "PLUSIDEDOS      ", CONTENT_UNKNOWN, false, HDF},
         {"gem at file offset 455", RAW, 0, [](Sector& s, std::size_t) { atari(s); }, "GemDos", CONTENT_GEMDOS,
          false, {}},
-        {"gem at the data sector's 455 is not seen in an hdf", HDF, 0,
-         [](Sector& s, std::size_t d) { text_at(s, d + 455, "GEM"); }, "", CONTENT_UNKNOWN, false, HDF},
+        {"gem at the data sector's 455 in an hdf", HDF, 0, [](Sector& s, std::size_t d) { atari(s, "GEM", d); },
+         "GemDos", CONTENT_GEMDOS, false, HDF},
+        {"gem at file offset 455 of an hdf is in no sector 0", HDF, 0, [](Sector& s, std::size_t) { atari(s); }, "",
+         CONTENT_UNKNOWN, false, HDF},
         {"gem swapped", RAW, 0, [](Sector& s, std::size_t) { atari_swapped(s); }, "GemDos SW", CONTENT_GEMDOS, true,
          {}},
-        {"fat16 ends, radios unchanged", HDF, 0, [](Sector& s, std::size_t) { fat16(s); }, "FAT16 part.",
+        {"gem swapped in an hdf", HDF, 0, [](Sector& s, std::size_t d) { atari_swapped(s, "XGM", d); }, "GemDos SW",
+         CONTENT_GEMDOS, true, HDF},
+        {"fat16 ends, radios unchanged", HDF, 0, [](Sector& s, std::size_t d) { fat16(s, d); }, "FAT16 part.",
          CONTENT_FAT16, false, {}},
+        {"a lone fat16 volume in an hdf is no dos mbr", HDF, 0,
+         [](Sector& s, std::size_t d) { fat16(s, d), dos(s, d); }, "FAT16 part.", CONTENT_FAT16, false, {}},
         {"dos mbr ends, radios unchanged", HDF, 0, [](Sector& s, std::size_t d) { dos(s, d); }, "DOS mbr",
          CONTENT_DOS_MBR, false, {}},
         {"dos mbr wins over vardel in a file", RAW, 0, [](Sector& s, std::size_t d) { dos(s, d), vardel16(s, d); },

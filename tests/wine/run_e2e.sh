@@ -129,7 +129,7 @@ check $? "the cancelled write left the source as it was"
 if [ -f retrodisk.exe ]; then
     info=$("$wine_loader" retrodisk.exe info "$(wine_path "$work/output.hdf")" --json 2>"$work/cli.log" | tr -d '\r')
     case "$info" in
-        *'"format":"hdf"'*'"recognition":"DOS mbr"'*'"sector_count":2048'*) check 0 "retrodisk.exe info reads the HDF file (its boot sector behind the header)" ;;
+        *'"format":"hdf"'*'"recognition":"FAT16 part."'*'"sector_count":2048'*) check 0 "retrodisk.exe info reads the HDF file (its boot sector behind the header)" ;;
         *) check 1 "retrodisk.exe info reads the HDF file (got: $info)" ;;
     esac
     "$wine_loader" retrodisk.exe convert "$(wine_path "$work/output.hdf")" "$(wine_path "$work/back.img")" \
