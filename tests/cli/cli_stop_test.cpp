@@ -43,14 +43,22 @@ std::map<std::string, Bytes> make_tree(const std::string& tree) {
     return files;
 }
 
-// Runs the program in the background; once it has a file below `watched`
-// open, sends `signal` twice (the second while it stops) and returns its
-// exit status.
+// Runs the program in the background and returns its exit status. It
+// starts stopped and runs in short steps, stopped again after each, so that
+// however busy the machine is, the first signal comes while it has a file
+// below `watched` open; the second comes while it is stopping.
 int run_and_signal(const std::string& args, const std::string& watched, const std::string& signal, const TempDir& dir) {
-    const std::string script = std::string(RETRODISK_CLI) + " " + args + " >" + dir.file("out.txt") + " 2>" +
-                               dir.file("err.txt") + " </dev/null & pid=$!; i=0; while [ $i -lt 20000 ] && ! ls -l /proc/$pid/fd 2>/dev/null | grep -q '" +
-                               watched + "/'; do i=$((i+1)); done; kill -" + signal + " $pid 2>/dev/null; sleep 0.02; kill -" +
-                               signal + " $pid 2>/dev/null; wait $pid";
+    const std::string script =
+        "sh -c 'kill -STOP $$; exec \"$@\"' sh " + std::string(RETRODISK_CLI) + " " + args + " >" +
+        dir.file("out.txt") + " 2>" + dir.file("err.txt") + " </dev/null & pid=$!\n"
+        "state() { cut -d' ' -f3 /proc/$pid/stat 2>/dev/null; }\n"
+        "until [ \"$(state)\" = T ]; do :; done\n"
+        "i=0\n"
+        "while [ $i -lt 100000 ] && ! ls -l /proc/$pid/fd 2>/dev/null | grep -q '" + watched + "/'; do\n"
+        "  i=$((i+1)); kill -CONT $pid; kill -STOP $pid\n"
+        "  while [ \"$(state)\" = R ] || [ \"$(state)\" = S ] || [ \"$(state)\" = D ]; do :; done\n"
+        "done\n"
+        "kill -" + signal + " $pid; kill -CONT $pid; sleep 0.02; kill -" + signal + " $pid 2>/dev/null; wait $pid";
     return run(script);
 }
 
@@ -100,7 +108,7 @@ TEST_P(CliStop, PutOfATreeStopsBetweenFiles) {
     const long added = number_after(err, "Stopped: ");
     ASSERT_GE(added, 0) << err;
     EXPECT_LE(added, FOLDERS * FILES_PER_FOLDER);
-    EXPECT_NE(text_of(dir_.file("out.txt")).find(std::to_string(added) + " files added, "), std::string::npos);
+    EXPECT_NE(text_of(dir_.file("out.txt")).find(std::to_string(added) + (added == 1 ? " file added, " : " files added, ")), std::string::npos);
     EXPECT_EQ(findings_but_lost_clusters(disk_, dir_), baseline_);
     // The files the line counts are on the disk, whole.
     const ToolOutput listed = mtools("mdir", disk_, 0, "-/ -b ::/TREE");
