@@ -91,7 +91,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     {
         // Painted grey besides the main window: dialogs 201 and 301.
         retrodisk::ui::Win32Shared shared(instance, grey_brush, {DIALOG_VARDEL_INIT, DIALOG_GEMDOS_BROWSER});
-        // The file and partition lists of dialog 301 line their columns up.
+        // The lists that line their columns up: the CAT of dialog 155, the
+        // Vardel list of dialog 201, the file and partition lists of 301.
+        shared.set_fixed_pitch_lists(DIALOG_VARDEL_BROWSER, {IDC_VB_CAT});
+        shared.set_fixed_pitch_lists(DIALOG_VARDEL_INIT, {IDC_VI_LIST});
         shared.set_fixed_pitch_lists(DIALOG_GEMDOS_BROWSER, {IDC_GD_FILES, IDC_GD_PARTITIONS});
         auto drives = retrodisk::system_drive_access();
         auto tools = retrodisk::standard_tool_dialogs();

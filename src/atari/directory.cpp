@@ -255,6 +255,8 @@ Result<void> write_new_directory_cluster(FatVolume& volume, std::uint32_t c, std
     dotdot.name.fill(SPACE);
     dotdot.name[0] = dotdot.name[1] = ENTRY_DOT;
     dotdot.attributes = ATTR_DIRECTORY;
+    dotdot.time = time;
+    dotdot.date = date;
     dotdot.first_cluster = static_cast<std::uint16_t>(parent);
     write_entry(MutableBytes(cluster).subspan(DIR_ENTRY, DIR_ENTRY), dotdot);
     return volume.write_cluster(c, cluster);

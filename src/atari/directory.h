@@ -146,7 +146,7 @@ private:
 };
 
 // Writes cluster c as a new directory: "." (c, the given time and date) and
-// ".." (parent, 0 for the root, time and date 0), the rest zero.
+// ".." (parent, 0 for the root, the same time and date), the rest zero.
 Result<void> write_new_directory_cluster(FatVolume& volume, std::uint32_t c, std::uint32_t parent,
                                          std::uint16_t time, std::uint16_t date);
 

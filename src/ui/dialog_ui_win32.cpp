@@ -187,6 +187,27 @@ void keep_lists_fixed_pitch(Win32DialogUi& ui, const std::vector<int>& lists) {
     for (int id : lists) SendDlgItemMessageW(dialog, id, WM_SETFONT, reinterpret_cast<WPARAM>(fixed), TRUE);
 }
 
+// Moves `dialog`, keeping its size, so that its middle is the middle of
+// `owner`, then back inside the work area of the owner's monitor where it
+// would stick out (its top-left corner wins when it is larger than the area).
+void centre_on_owner(HWND dialog, HWND owner) {
+    RECT frame{};
+    if (!GetWindowRect(dialog, &frame)) return;
+    RECT around{};
+    if (!owner || !GetWindowRect(owner, &around)) around = frame;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (!GetMonitorInfoW(MonitorFromWindow(owner ? owner : dialog, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+    const RECT& work = monitor.rcWork;
+    const LONG width = frame.right - frame.left;
+    const LONG height = frame.bottom - frame.top;
+    LONG x = around.left + (around.right - around.left - width) / 2;
+    LONG y = around.top + (around.bottom - around.top - height) / 2;
+    x = std::max(work.left, std::min(x, work.right - width));
+    y = std::max(work.top, std::min(y, work.bottom - height));
+    SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace
 
 Win32DialogUi::Win32DialogUi(Win32Shared& shared, bool grey) : shared_(shared), grey_(grey) {}
@@ -394,7 +415,9 @@ void Win32DialogUi::shell_open(const std::string& target) {
 
 int Win32DialogUi::run_modal(int template_id, DialogController& controller) {
     const std::vector<int> lists = shared_.fixed_pitch_lists(template_id);
-    DialogBinding binding(shared_, controller, shared_.grey(template_id), [lists](Win32DialogUi& ui) {
+    HWND owner = window_;
+    DialogBinding binding(shared_, controller, shared_.grey(template_id), [lists, owner](Win32DialogUi& ui) {
+        centre_on_owner(ui.window(), owner);
         if (!lists.empty()) keep_lists_fixed_pitch(ui, lists);
     });
     const INT_PTR code = DialogBoxParamW(shared_.instance(), MAKEINTRESOURCEW(template_id), window_,

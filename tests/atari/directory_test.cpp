@@ -166,7 +166,9 @@ TEST(DirectoryEntries, WriteBackAndNewDirectoryClusterOnASwappedDisk) {
     EXPECT_EQ(le16(back, c3 + 22), 0x5000);
     EXPECT_EQ(back[c3 + 33], '.');
     EXPECT_EQ(le16(back, c3 + 32 + 26), 2);
-    EXPECT_EQ(le16(back, c3 + 32 + 24), 0);
+    // ".." carries the folder's own time and date, as "." does.
+    EXPECT_EQ(le16(back, c3 + 32 + 22), 0x5000);
+    EXPECT_EQ(le16(back, c3 + 32 + 24), 0x1234);
 }
 
 TEST(ShortNames, FromText) {

@@ -135,6 +135,18 @@ TEST(CliAtariPut, AddsFilesAndFoldersThatMtoolsReads) {
     EXPECT_NE(run.err.find("Must have dot before ext.: Invalid filename!"), std::string::npos) << run.err;
 
     EXPECT_EQ(fsck_findings(disk, 2048, 65536, dir), baseline);
+    // The new folder's ".." carries the same date and time as its "."
+    // (never the 1980-00-00 of a zero date).
+    const ToolOutput listed = mtools("mdir -a", disk, 2048, "::/GAMES");
+    ASSERT_EQ(listed.status, 0) << listed.text;
+    EXPECT_EQ(listed.text.find("1980-00-00"), std::string::npos) << listed.text;
+    const auto stamp_of = [&](const std::string& name) {
+        const std::size_t line = listed.text.find("\n" + name + " ");
+        if (line == std::string::npos) return std::string("(no " + name + " line)");
+        const std::size_t dir_mark = listed.text.find("<DIR>", line);
+        return listed.text.substr(dir_mark, listed.text.find('\n', dir_mark) - dir_mark);
+    };
+    EXPECT_EQ(stamp_of(".."), stamp_of(".")) << listed.text;
     EXPECT_BYTES_EQ(data, mtools_read(disk, 2048, "GAMES/GAME.PRG", dir));
     EXPECT_BYTES_EQ((Bytes{'h', 'i'}), mtools_read(disk, 2048, "GAMES/README.TXT", dir));
     const CliRun ls = run_cli_in_process(drives, {"atari", "ls", disk, "1:/GAMES"});

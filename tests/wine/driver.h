@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <functional>
 #include <string>
@@ -264,6 +265,146 @@ inline void check_texts_fit(Tally& t, HWND dialog, const std::string& name) {
                 "text " + std::to_string(extent.cx) + "x" + std::to_string(extent.cy) + " in " +
                     std::to_string(width) + "x" + std::to_string(height));
     }
+}
+
+// `dialog` sits with its middle on the middle of `owner` (within 2 pixels;
+// along an axis where it had to be moved back inside the work area, it lies
+// against that edge instead) and wholly inside the work area.
+inline void check_centred_on_owner(Tally& t, HWND dialog, HWND owner, const std::string& name) {
+    RECT frame{}, around{}, work{};
+    GetWindowRect(dialog, &frame);
+    GetWindowRect(owner, &around);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const auto placed = [](LONG low, LONG high, LONG around_low, LONG around_high, LONG work_low, LONG work_high) {
+        const LONG off_centre = (low + high) - (around_low + around_high);  // twice the distance
+        return std::abs(off_centre) <= 4 || low == work_low || high == work_high;
+    };
+    const std::string where = "at " + std::to_string(frame.left) + "," + std::to_string(frame.top) + "-" +
+                              std::to_string(frame.right) + "," + std::to_string(frame.bottom) + ", main window at " +
+                              std::to_string(around.left) + "," + std::to_string(around.top) + "-" +
+                              std::to_string(around.right) + "," + std::to_string(around.bottom) + ", work area " +
+                              std::to_string(work.right) + "x" + std::to_string(work.bottom);
+    t.check(placed(frame.left, frame.right, around.left, around.right, work.left, work.right) &&
+                placed(frame.top, frame.bottom, around.top, around.bottom, work.top, work.bottom),
+            name + " opens centred on the main window", where);
+    t.check(frame.left >= work.left && frame.top >= work.top && frame.right <= work.right &&
+                frame.bottom <= work.bottom,
+            name + " lies inside the work area", where);
+}
+
+// Where the words of line `index` of list `list` begin on the screen, in
+// pixels from the line's left edge: the line is copied from the screen (a
+// font of the program cannot be selected in this process, so the text is
+// not measured but looked at), every pixel column that differs from the
+// line's background is ink, and the `words` - 1 widest gaps between runs of
+// ink are the spaces between words. Empty when the line is not on the screen
+// or shows another number of words.
+inline std::vector<LONG> word_starts_on_screen(HWND list, int index, std::size_t words) {
+    RECT item{}, client{};
+    GetClientRect(list, &client);
+    if (send(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)) == LB_ERR ||
+        item.top < 0 || item.bottom > client.bottom || words == 0)
+        return {};
+    POINT origin{item.left, item.top};
+    ClientToScreen(list, &origin);
+    const int width = item.right - item.left, height = item.bottom - item.top;
+    if (width < 4 || height < 4) return {};
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(nullptr);
+    HDC copy = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP picture = CreateDIBSection(copy, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::vector<bool> ink(static_cast<std::size_t>(width), false);
+    if (picture && bits) {
+        HGDIOBJ old = SelectObject(copy, picture);
+        BitBlt(copy, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+        GdiFlush();
+        const auto* pixels = static_cast<const DWORD*>(bits);
+        // The outermost pixels may belong to the focus rectangle.
+        const DWORD background = pixels[static_cast<std::size_t>(height / 2) * width + (width - 3)] & 0xFFFFFF;
+        for (int y = 2; y < height - 2; ++y)
+            for (int x = 2; x < width - 2; ++x)
+                if ((pixels[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF) != background)
+                    ink[static_cast<std::size_t>(x)] = true;
+        SelectObject(copy, old);
+        DeleteObject(picture);
+    }
+    DeleteDC(copy);
+    ReleaseDC(nullptr, screen);
+    struct Run {
+        LONG start, end;
+    };
+    std::vector<Run> runs;
+    for (int x = 0; x < width; ++x) {
+        if (!ink[static_cast<std::size_t>(x)]) continue;
+        if (!runs.empty() && runs.back().end == x) runs.back().end = x + 1;
+        else runs.push_back({x, x + 1});
+    }
+    if (runs.size() < words) return {};
+    std::vector<std::size_t> gaps;  // gap k lies before run k
+    for (std::size_t k = 1; k < runs.size(); ++k) gaps.push_back(k);
+    std::stable_sort(gaps.begin(), gaps.end(), [&runs](std::size_t a, std::size_t b) {
+        return runs[a].start - runs[a - 1].end > runs[b].start - runs[b - 1].end;
+    });
+    gaps.resize(words - 1);
+    std::sort(gaps.begin(), gaps.end());
+    std::vector<LONG> starts{runs[0].start};
+    for (std::size_t k : gaps) starts.push_back(runs[k].start);
+    return starts;
+}
+
+// Every column of list `list` starts at the same pixel offset on every line:
+// wherever lines have a word beginning with the same character at the same
+// place in the text, that word begins at the same pixel on the screen.
+inline void check_columns_line_up(Tally& t, HWND list, const std::string& name) {
+    const auto count = static_cast<int>(send(list, LB_GETCOUNT));
+    const auto top = send(list, LB_GETTOPINDEX);
+    RECT client{};
+    GetClientRect(list, &client);
+    const auto line_height = std::max<LRESULT>(1, send(list, LB_GETITEMHEIGHT));
+    const int page = std::max(1, static_cast<int>(client.bottom / line_height));
+    std::vector<std::pair<std::pair<std::size_t, wchar_t>, std::pair<int, LONG>>> seen;  // (place, char) -> (line, x)
+    std::string ragged, unseen;
+    int compared = 0, misplaced = 0;
+    for (int first = 0; first < count; first += page) {
+        send(list, LB_SETTOPINDEX, static_cast<WPARAM>(first));
+        Sleep(300);  // repainted
+        for (int i = first; i < std::min(count, first + page); ++i) {
+            const std::wstring line = list_line(list, i);
+            std::vector<std::size_t> places;
+            for (std::size_t c = 0; c < line.size(); ++c)
+                if (line[c] != L' ' && (c == 0 || line[c - 1] == L' ')) places.push_back(c);
+            const std::vector<LONG> starts = word_starts_on_screen(list, i, places.size());
+            if (starts.size() != places.size()) {
+                unseen += " \"" + utf8(line) + "\"";
+                continue;
+            }
+            for (std::size_t w = 1; w < places.size(); ++w) {
+                const std::pair<std::size_t, wchar_t> key{places[w], line[places[w]]};
+                const auto same = std::find_if(seen.begin(), seen.end(), [&key](const auto& s) { return s.first == key; });
+                if (same == seen.end()) {
+                    seen.push_back({key, {i, starts[w]}});
+                    continue;
+                }
+                ++compared;
+                if (same->second.second != starts[w] && ++misplaced <= 6)  // the first few tell enough
+                    ragged += " [\"" + utf8(line) + "\" column " + std::to_string(places[w]) + " at " +
+                              std::to_string(starts[w]) + " px, line " + std::to_string(same->second.first) +
+                              " at " + std::to_string(same->second.second) + " px]";
+            }
+        }
+    }
+    send(list, LB_SETTOPINDEX, static_cast<WPARAM>(top < 0 ? 0 : top));
+    t.check(compared > 0 && ragged.empty() && unseen.empty(),
+            name + ": every column starts at the same pixel on each of its " + std::to_string(count) + " lines (" +
+                std::to_string(compared) + " compared)",
+            std::to_string(misplaced) + " misplaced:" + ragged + (unseen.empty() ? "" : " not made out:" + unseen));
 }
 
 // A command of the driver: `run` gets the arguments after its name and

@@ -1,6 +1,7 @@
 // The GemDos browser (dialog 301) under Wine: open an Atari image, choose
 // its partition, walk into a folder, choose the destination and extract
-// everything in the folder; every text of the dialog fits its control.
+// everything in the folder; the dialog opens centred on the main window,
+// every text of it fits its control and its lists keep their columns.
 //
 //   wine-driver gemdos-open IMAGE    up to the folder, the dialog left open
 //   wine-driver gemdos-extract DEST  the rest, and the dialog closed
@@ -102,6 +103,7 @@ int run_gemdos_open(Tally& t, const std::vector<std::wstring>& args) {
     post_command(main, IDC_FILE_TRANSFER, STN_CLICKED);
     HWND browser = wait_browser(main);
     if (!t.check(browser != nullptr, "\"File transfer\" opens dialog 301 with its caption")) return 1;
+    check_centred_on_owner(t, browser, main, "dialog 301");
     HWND parts = GetDlgItem(browser, IDC_GD_PARTITIONS);
     HWND files = GetDlgItem(browser, IDC_GD_FILES);
     t.check(wait_for<bool>([parts] { return send(parts, LB_GETCOUNT) == 2; }), "the partition list has two lines");
@@ -122,6 +124,7 @@ int run_gemdos_open(Tally& t, const std::vector<std::wstring>& args) {
     t.check(wait_for<bool>([files] { return find_line(files, L"GAMES   .OLD  DIR") >= 0; }),
             "AUTO lists GAMES.OLD");
     check_lines_and_pictures(t, browser);
+    check_columns_line_up(t, files, "dialog 301's file list");
     wine_driver::check_texts_fit(t, browser, "dialog 301");
     return 0;
 }

@@ -1,8 +1,11 @@
 // The Vardel dialogs under Wine: "Init" opens dialog 201 on an image file
 // and initialises it; after the image is opened again, "File transfer"
-// opens dialog 155 on it, which lists the 36 Vardels and a CAT.
+// opens dialog 155 on it, which lists the 36 Vardels and a CAT. Both open
+// centred on the main window, and their lists keep their columns.
 //
-//   wine-driver vardel IMAGE      IMAGE: a zero-filled RAW image of 8 x 32 x 64
+//   wine-driver vardel-init IMAGE    IMAGE: a zero-filled RAW image of 8 x 32 x 64
+//   wine-driver vardel-browse IMAGE  the same image once initialised, with
+//                                    files of several name widths in Vardel A
 #include "driver.h"
 
 namespace wine_driver {
@@ -68,6 +71,8 @@ void check_init(Tally& t, HWND main) {
     post_command(main, IDC_INIT, STN_CLICKED);
     HWND init = wait_dialog(main, INIT_CAPTION);
     if (!t.check(init != nullptr, "\"Init\" opens dialog 201")) return;
+    check_centred_on_owner(t, init, main, "dialog 201");
+    check_columns_line_up(t, GetDlgItem(init, IDC_VI_LIST), "dialog 201's Vardel list");
     t.check(send(GetDlgItem(init, IDC_VI_LIST), LB_GETCOUNT) == 36, "dialog 201 lists 36 Vardels");
     t.check(list_line(GetDlgItem(init, IDC_VI_LIST), 0) == L"A -   384 KB    48", "the line of Vardel A",
             utf8(list_line(GetDlgItem(init, IDC_VI_LIST), 0)));
@@ -94,6 +99,12 @@ void check_browser(Tally& t, HWND main) {
     post_command(main, IDC_FILE_TRANSFER, STN_CLICKED);
     HWND browser = wait_dialog(main, BROWSER_CAPTION);
     if (!t.check(browser != nullptr, "\"File transfer\" opens dialog 155 on the Vardel disk")) return;
+    check_centred_on_owner(t, browser, main, "dialog 155");
+    HWND cat = GetDlgItem(browser, IDC_VB_CAT);
+    send(GetDlgItem(browser, IDC_VB_VARDELS), LB_SETCURSEL, 0);
+    post_command(browser, IDC_VB_VARDELS, LBN_SELCHANGE);
+    t.check(wait_for<bool>([cat] { return send(cat, LB_GETCOUNT) == 3; }), "the CAT of Vardel A lists its 3 files");
+    check_columns_line_up(t, cat, "dialog 155's CAT");
     t.check(send(GetDlgItem(browser, IDC_VB_VARDELS), LB_GETCOUNT) == 36, "dialog 155 lists 36 Vardels");
     t.check(list_line(GetDlgItem(browser, IDC_VB_VARDELS), 0) == L"A:  384 KB", "the line of Vardel A",
             utf8(list_line(GetDlgItem(browser, IDC_VB_VARDELS), 0)));
@@ -114,18 +125,26 @@ void check_browser(Tally& t, HWND main) {
             shown(main, IDC_START_SECTOR));
 }
 
-int run_vardel(Tally& t, const std::vector<std::wstring>& args) {
+int run_vardel_init(Tally& t, const std::vector<std::wstring>& args) {
     if (args.size() != 1) return 2;
     HWND main = wait_for<HWND>(find_main_window);
     if (!t.check(main != nullptr, "the main window is up")) return 1;
     open_image(t, main, args[0], L" ");
     check_init(t, main);
+    return 0;
+}
+
+int run_vardel_browse(Tally& t, const std::vector<std::wstring>& args) {
+    if (args.size() != 1) return 2;
+    HWND main = wait_for<HWND>(find_main_window);
+    if (!t.check(main != nullptr, "the main window is up")) return 1;
     open_image(t, main, args[0], L"Vardel DoS 16-bit");
     check_browser(t, main);
     return 0;
 }
 
-DriverCommand vardel{"vardel", "IMAGE", run_vardel};
+DriverCommand vardel_init{"vardel-init", "IMAGE", run_vardel_init};
+DriverCommand vardel_browse{"vardel-browse", "IMAGE", run_vardel_browse};
 
 }  // namespace
 }  // namespace wine_driver
