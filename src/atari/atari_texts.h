@@ -24,6 +24,9 @@ inline constexpr const char* KB = " KB";
 inline constexpr const char* ROOT = "ROOT";
 inline constexpr const char* ERROR_MARK = "Error!";
 inline constexpr const char* BLANK = " ";
+// Statics 310 and 313 when sector 0 lists no partition.
+inline constexpr const char* NO_PARTITION_TABLE = "No partition table found.";
+inline constexpr const char* SEEK_P_HINT = "\"Seek P\" searches for partitions.";
 
 // "Used: U KB  Free: F KB".
 std::string free_space_line(unsigned long long used_kb, unsigned long long free_kb);

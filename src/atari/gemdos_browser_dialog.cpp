@@ -90,6 +90,8 @@ private:
     // For each line of the file list, its entry's position in the directory.
     std::vector<std::size_t> list_map_;
     bool list_taken_ = false;
+    // Statics 310 and 313 hold the no-table hint.
+    bool table_hint_shown_ = false;
 };
 
 Result<std::unique_ptr<BlockDevice>> GemdosBrowser::open_device_of_state() {
@@ -128,6 +130,17 @@ void GemdosBrowser::show_partitions(ui::DialogUi& ui) {
     ui.list_reset(IDC_GD_PARTITIONS);
     for (const ListedPartition& p : session_.partitions) ui.list_add(IDC_GD_PARTITIONS, p.line);
     session_.selected_partition = -1;
+    // A disk with nothing listed says why the lists are empty and what may help;
+    // the hint goes once a table lists partitions again.
+    if (session_.partitions.empty()) {
+        ui.set_text(IDC_GD_WHERE, t::NO_PARTITION_TABLE);
+        ui.set_text(IDC_GD_SPACE, t::SEEK_P_HINT);
+        table_hint_shown_ = true;
+    } else if (table_hint_shown_) {
+        ui.set_text(IDC_GD_WHERE, t::BLANK);
+        ui.set_text(IDC_GD_SPACE, t::BLANK);
+        table_hint_shown_ = false;
+    }
 }
 
 void GemdosBrowser::on_command(ui::DialogUi& ui, int id, int notification) {

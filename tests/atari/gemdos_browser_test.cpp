@@ -98,6 +98,29 @@ TEST(GemdosBrowser, StartsWithThePartitionsAndAnEmptyFileList) {
     EXPECT_EQ(rig.drives.opened.front().second, OpenMode::ReadWrite);
 }
 
+TEST(GemdosBrowser, ADiskWithoutATableSaysSoUntilATableIsBack) {
+    for (std::uint8_t fill : {std::uint8_t{0x00}, std::uint8_t{0xE5}}) {
+        SCOPED_TRACE(int{fill});
+        BrowserRig rig;
+        auto& disk = rig.drives.slot(2).device->data();
+        std::fill(disk.begin(), disk.begin() + 512, fill);
+        rig.dialog = make_gemdos_browser(rig.state, rig.drives, std::make_unique<RecordingActions>());
+        rig.dialog->on_init(rig.ui);
+        EXPECT_TRUE(rig.ui.lists[IDC_GD_PARTITIONS].lines.empty());
+        EXPECT_TRUE(rig.files().empty());
+        EXPECT_EQ(rig.ui.text(IDC_GD_WHERE), "No partition table found.");
+        EXPECT_EQ(rig.ui.text(IDC_GD_SPACE), "\"Seek P\" searches for partitions.");
+        // Once a table lists a partition again the hint goes.
+        ListedPartition restored;
+        restored.line = "Primary: 2048 KB";
+        dynamic_cast<GemdosBrowserView&>(*rig.dialog).session().partitions.push_back(restored);
+        rig.click(IDC_GD_PT_FROM_FILE);
+        EXPECT_EQ(rig.ui.lists[IDC_GD_PARTITIONS].lines, (std::vector<std::string>{"Primary: 2048 KB"}));
+        EXPECT_EQ(rig.ui.text(IDC_GD_WHERE), " ");
+        EXPECT_EQ(rig.ui.text(IDC_GD_SPACE), " ");
+    }
+}
+
 TEST(GemdosBrowser, ChoosingAPartitionOpenDirAndDirUp) {
     BrowserRig rig;
     rig.ui.choose_line(*rig.dialog, IDC_GD_PARTITIONS, 0);
