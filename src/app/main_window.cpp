@@ -4,13 +4,16 @@
 #include "app/main_window.h"
 
 #include <array>
+#include <optional>
 
 #include "../../resources/resource_ids.h"
 #include "app/main_window_fields.h"
 #include "app/texts.h"
 #include "disk/drive_list.h"
 #include "disk/geometry.h"
+#include "disk/imaging.h"
 #include "disk/recognition.h"
+#include "platform/file_device.h"
 
 namespace retrodisk {
 
@@ -20,6 +23,15 @@ namespace {
 
 constexpr int COMMAND_CANCEL = 2;  // Esc or the close box
 constexpr int REFRESH_PAUSE_MS = 150;
+
+// Sector 0 of drive d; a drive that cannot be read leaves zeros, which recognise nothing.
+std::array<std::uint8_t, PHYSICAL_SECTOR> drive_sector0(DriveAccess& drives, int d) {
+    std::array<std::uint8_t, PHYSICAL_SECTOR> sector0{};
+    if (auto drive = drives.open(d, OpenMode::Read); drive.ok()) {
+        if (!(*drive)->read_at(0, sector0).ok()) sector0.fill(0);
+    }
+    return sector0;
+}
 
 }  // namespace
 
@@ -120,11 +132,7 @@ void MainWindow::select_drive(ui::DialogUi& ui) {
     state_.heads = g.heads;
     state_.cylinders = g.cylinders;
 
-    // Sector 0; a drive that cannot be read leaves zeros, which recognise nothing.
-    std::array<std::uint8_t, PHYSICAL_SECTOR> sector0{};
-    if (auto drive = drives_.open(d, OpenMode::Read); drive.ok()) {
-        if (!(*drive)->read_at(0, sector0).ok()) sector0.fill(0);
-    }
+    const std::array<std::uint8_t, PHYSICAL_SECTOR> sector0 = drive_sector0(drives_, d);
 
     state_.start_sector = 0;
     ui.set_text(IDC_START_SECTOR, "0");
@@ -199,8 +207,27 @@ void MainWindow::init_disk(ui::DialogUi& ui) {
     geometry_from_fields(ui, state_);
     auto controller = tools_.make(DIALOG_VARDEL_INIT, state_, drives_);
     if (!controller) return;
+    state_.vardel_written = false;
     ui.run_modal(DIALOG_VARDEL_INIT, *controller);
     show_geometry(ui, state_);
+    if (state_.vardel_written) {
+        show_content_again(ui);
+        ui.set_text(IDC_RWINFO, texts::VARDEL_INIT_DONE);
+    }
+}
+
+void MainWindow::show_content_again(ui::DialogUi& ui) {
+    std::optional<Recognition> r;
+    if (state_.is_drive()) {
+        r = recognise_drive(drive_sector0(drives_, state_.device_number));
+    } else if (state_.is_image_file()) {
+        if (auto file = open_device(state_.device_path, OpenMode::Read); file.ok())
+            if (auto probe = probe_image(**file, state_.image_format); probe.ok()) r = probe->recognition;
+    }
+    if (!r) return;  // an image that no longer opens keeps its line
+    state_.content_kind = r->content_kind;
+    state_.gemdos_swapped = r->gemdos_swapped;
+    show_text_or_empty(ui, IDC_CONTENT, r->text);
 }
 
 // A selection change that came while an operation ran was not followed:

@@ -52,6 +52,8 @@ private:
     void file_transfer(ui::DialogUi& ui);
     void init_disk(ui::DialogUi& ui);
     void resync_drive_list(ui::DialogUi& ui);
+    // Recognises sector 0 of the Device again and shows what it now holds.
+    void show_content_again(ui::DialogUi& ui);
 
     // Imaging between the Device and a file (main_window_imaging.cpp).
     void read_command(ui::DialogUi& ui);

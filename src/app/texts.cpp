@@ -18,6 +18,7 @@ const char* const SOURCE_IS_DEVICE =
 
 const char* const FILE_SELECTED = "File selected";
 const char* const EMPTY = " ";
+const char* const VARDEL_INIT_DONE = "Vardel disk initialised.";
 
 
 std::string write_to_drive_caption(int drive) { return disk_texts::write_to_drive_caption(std::to_string(drive)); }

@@ -53,6 +53,8 @@ extern const char* const SOURCE_IS_DEVICE;
 // Info box and count line.
 extern const char* const FILE_SELECTED;      // "File selected"
 extern const char* const EMPTY;              // " ": a text control that is to look empty
+// Status line after "Perform Init" wrote its layout.
+extern const char* const VARDEL_INIT_DONE;   // "Vardel disk initialised."
 
 // What a placeholder tool dialog shows in its static text 100.
 

@@ -3,7 +3,8 @@
 // One record lives as long as the main window; its edit fields and radio
 // buttons are the visible side of it, copied in when an operation starts.
 // The tool dialogs hand a chosen span or a guessed geometry back through
-// the span_* and geometry_guessed fields.
+// the span_* and geometry_guessed fields, a new Vardel layout through
+// vardel_written.
 #pragma once
 
 #include <array>
@@ -52,6 +53,8 @@ struct DeviceState {
     std::int64_t span_start = 0;
     std::uint64_t span_count = 0;
     bool geometry_guessed = false;
+    // Set by "Perform Init" once the Device holds a new Vardel layout.
+    bool vardel_written = false;
 
     bool is_drive() const { return device_number >= 0 && device_number < DRIVE_COUNT; }
     bool is_image_file() const { return device_number == DEVICE_IMAGE_FILE; }

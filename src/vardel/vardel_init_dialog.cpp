@@ -128,13 +128,13 @@ private:
     }
 
     void perform(ui::DialogUi& ui) {
+        // A layout that cannot be written is refused before anything is asked or touched.
+        if (auto ok = layout_.check(); !ok) return show_error(ui, ok.error());
         if (!confirm(ui, texts::ARE_YOU_SURE, texts::CAPTION_DATA_LOSS, MessageIcon::Question)) return;
         // The 32-bit drive table saturates, so it answers as the true size would.
         if (state_.is_drive() && probably_pc_disk(state_.drive_sectors[static_cast<std::size_t>(state_.device_number)]) &&
             !confirm(ui, texts::PROBABLY_PC_DISK, texts::CAPTION_WARNING, MessageIcon::Warning))
             return;
-        // A layout that cannot be written is refused before the Device is touched.
-        if (auto ok = layout_.check(); !ok) return show_error(ui, ok.error());
         auto opened = open_vardel_device(state_, drives_);
         if (!opened) {
             show_error(ui, opened.error());
@@ -146,7 +146,9 @@ private:
         auto written = write_vardel_layout(logical.sectors(), layout_);
         opened->reset();  // closes the Device
         ui.set_cursor(ui::Cursor::Arrow);
-        if (!written) show_error(ui, written.error());
+        if (!written) return show_error(ui, written.error());
+        // The main window shows the new content once the dialog ends.
+        state_.vardel_written = true;
     }
 
     DeviceState& state_;

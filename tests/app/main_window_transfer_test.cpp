@@ -3,6 +3,7 @@
 
 #include "../../resources/resource_ids.h"
 #include "support/fixtures.h"
+#include "app/tool_dialogs.h"
 #include "support/memory_drives.h"
 
 namespace retrodisk {
@@ -158,6 +159,29 @@ TEST(MainWindowInit, RunsDialog201AndShowsTheGeometryItLeaves) {
     EXPECT_EQ(rig.ui.text(IDC_HEADS), "8");
     EXPECT_EQ(rig.ui.text(IDC_SECTORS_PER_TRACK), "32");
     EXPECT_TRUE(rig.ui.message_boxes.empty());
+}
+
+TEST(MainWindowInit, AWrittenLayoutShowsInTheContentLine) {
+    WindowRig rig;
+    rig.drives.add(2, 64 * 8 * 32, std::vector<std::uint8_t>(64 * 8 * 32 * 512, 0));
+    rig.start();
+    rig.select_drive(2);
+    EXPECT_EQ(rig.ui.text(IDC_CONTENT), " ");
+    rig.ui.type(IDC_CYLINDERS, "64");
+    rig.ui.type(IDC_HEADS, "8");
+    rig.ui.type(IDC_SECTORS_PER_TRACK, "32");
+    ui::MemoryUi dialog_ui{std::set<int>{}};
+    rig.tools.play = [&](int, DeviceState& s) {
+        auto dialog = make_vardel_init(s, rig.drives);
+        dialog->on_init(dialog_ui);
+        dialog_ui.answers = {ui::Answer::Ok};
+        dialog_ui.click(*dialog, IDC_VI_PERFORM);
+    };
+    rig.click(IDC_INIT);
+    EXPECT_EQ(dialog_ui.message_boxes.size(), 1u);  // "Are you sure?"
+    EXPECT_EQ(rig.ui.text(IDC_CONTENT), "Vardel DoS");
+    EXPECT_EQ(rig.state().content_kind, CONTENT_VARDEL);
+    EXPECT_EQ(rig.ui.text(IDC_RWINFO), "Vardel disk initialised.");
 }
 
 }  // namespace

@@ -120,6 +120,7 @@ TEST(VardelInitDialog, PerformInitAsksAndWrites) {
         InitRig rig(512, 8, 32);
         rig.ui.answers = {ui::Answer::Cancel};
         rig.click(IDC_VI_PERFORM);
+        EXPECT_FALSE(rig.state.vardel_written);
         ASSERT_EQ(rig.ui.message_boxes.size(), 1u);
         const auto& box = rig.ui.message_boxes[0];
         EXPECT_EQ(box.text, "Are you sure?");
@@ -143,6 +144,7 @@ TEST(VardelInitDialog, PerformInitAsksAndWrites) {
         EXPECT_EQ(volume.table().entries[1].first_cylinder, 31);
         EXPECT_EQ(volume.read_cat(0)->header().next_free_unit, 32);
         EXPECT_EQ(rig.ui.cursor_log, (std::vector<ui::Cursor>{ui::Cursor::Wait, ui::Cursor::Arrow}));
+        EXPECT_TRUE(rig.state.vardel_written);  // the main window shows the new content
         rig.click(IDC_VI_EXIT);
         EXPECT_EQ(rig.ui.ended_with, 1);
     }
@@ -167,16 +169,18 @@ TEST(VardelInitDialog, ThePcDiskQuestion) {
 
 TEST(VardelInitDialog, RefusalsWriteNothing) {
     {
-        SCOPED_TRACE("past the end");
+        SCOPED_TRACE("past the end: refused before anything is asked");
         InitRig rig(512, 8, 32);
         rig.select(0);
         rig.click(IDC_VI_BIGGER);
         rig.click(IDC_VI_BIGGER);
         rig.ui.answers = {ui::Answer::Ok};
         rig.click(IDC_VI_PERFORM);
-        ASSERT_EQ(rig.ui.message_boxes.size(), 2u);
+        ASSERT_EQ(rig.ui.message_boxes.size(), 1u);
         EXPECT_EQ(rig.ui.last_message().caption, "Init refused");
         EXPECT_TRUE(rig.disk_blank());
+        EXPECT_TRUE(rig.drives.opened.empty());
+        EXPECT_FALSE(rig.state.vardel_written);
         EXPECT_FALSE(rig.ui.ended_with);
     }
     {
