@@ -1,9 +1,10 @@
 // The tool dialogs that the main window opens, by template.
-#include "app/tool_dialogs.h"
-
 #include "../../resources/resource_ids.h"
 #include "app/main_window.h"
-#include "vardel/vardel_browser_session.h"
+#include "dialogs/gemdos_browser_dialog.h"
+#include "dialogs/vardel_browser_dialog.h"
+#include "dialogs/vardel_init_dialog.h"
+#include "dialogs/zx_file_transfer_dialog.h"
 
 namespace retrodisk {
 namespace {

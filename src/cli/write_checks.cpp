@@ -4,6 +4,8 @@
 #include <cctype>
 #include <istream>
 
+#include "cli/cli_texts.h"
+
 namespace retrodisk::cli {
 
 Answer ask(const CommandContext& ctx, const std::string& caption, const std::string& question) {
@@ -40,10 +42,10 @@ std::optional<int> confirm_drive_write(const CommandContext& ctx, const DeviceAr
     if (ctx.args.has("--yes")) return std::nullopt;
     switch (ask(ctx, caption, question)) {
     case Answer::Yes: return std::nullopt;
-    case Answer::Stopped: ctx.err << "Stopped; nothing was written.\n"; return EXIT_STOPPED;
+    case Answer::Stopped: ctx.err << cli_texts::STOPPED_NOTHING_WRITTEN << "\n"; return EXIT_STOPPED;
     case Answer::No: break;
     }
-    ctx.err << "Cancelled; nothing was written.\n";
+    ctx.err << cli_texts::CANCELLED_NOTHING_WRITTEN << "\n";
     return EXIT_FAILED;
 }
 

@@ -3,7 +3,7 @@
 
 #include "../../resources/resource_ids.h"
 #include "support/fixtures.h"
-#include "app/tool_dialogs.h"
+#include "dialogs/vardel_init_dialog.h"
 #include "support/memory_drives.h"
 
 namespace retrodisk {

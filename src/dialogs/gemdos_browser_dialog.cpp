@@ -1,9 +1,8 @@
 // Dialog 301: the partition list, the file list of the chosen partition's
 // current folder, walking into and out of folders, and extraction.
-#include "atari/gemdos_browser.h"
+#include "dialogs/gemdos_browser_dialog.h"
 
 #include "../../resources/resource_ids.h"
-#include "app/tool_dialogs.h"
 #include "atari/atari_texts.h"
 #include "atari/extract.h"
 #include "atari/pc_names.h"

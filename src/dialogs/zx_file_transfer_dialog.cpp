@@ -2,8 +2,8 @@
 // Spectrum export and import over the browser's session.
 #include <filesystem>
 
+#include "dialogs/zx_file_transfer_dialog.h"
 #include "platform/file_names.h"
-#include "vardel/vardel_browser_session.h"
 #include "zx/zx_export.h"
 #include "zx/zx_import.h"
 

@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "../../resources/resource_ids.h"
-#include "app/tool_dialogs.h"
+#include "dialogs/vardel_browser_dialog.h"
+#include "dialogs/zx_file_transfer_dialog.h"
 #include "support/fixtures.h"
 #include "support/memory_drives.h"
 #include "support/zx_fixtures.h"
-#include "vardel/vardel_browser_session.h"
+#include "dialogs/vardel_browser_session.h"
 #include "vardel/vardel_layout.h"
 #include "vardel/vardel_rig.h"
 #include "zx/tape.h"

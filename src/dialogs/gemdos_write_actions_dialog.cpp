@@ -4,8 +4,8 @@
 
 #include "atari/add_files.h"
 #include "atari/atari_texts.h"
-#include "atari/gemdos_write_actions.h"
-#include "atari/partition_ops_dialog.h"
+#include "dialogs/gemdos_write_actions.h"
+#include "dialogs/partition_ops_dialog.h"
 #include "gemdos_browser_ids.h"
 #include "ui/ui_observer.h"
 

@@ -5,8 +5,7 @@
 #include <memory>
 
 #include "../../resources/resource_ids.h"
-#include "app/tool_dialogs.h"
-#include "vardel/vardel_browser_session.h"
+#include "dialogs/vardel_browser_dialog.h"
 #include "vardel/vardel_device.h"
 #include "vardel/vardel_guess.h"
 #include "vardel/vardel_lines.h"

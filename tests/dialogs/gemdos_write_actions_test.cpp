@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../../resources/resource_ids.h"
-#include "atari/gemdos_browser.h"
+#include "dialogs/gemdos_browser_dialog.h"
 #include "support/atari_disks.h"
 #include "support/fixtures.h"
 #include "support/memory_drives.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "../../resources/resource_ids.h"
-#include "app/tool_dialogs.h"
+#include "dialogs/vardel_init_dialog.h"
 #include "support/memory_drives.h"
 #include "vardel/vardel_volume.h"
 

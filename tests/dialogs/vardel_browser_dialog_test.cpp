@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "../../resources/resource_ids.h"
-#include "app/tool_dialogs.h"
+#include "dialogs/vardel_browser_dialog.h"
 #include "support/memory_drives.h"
-#include "vardel/vardel_browser_session.h"
+#include "dialogs/vardel_browser_session.h"
 #include "vardel/vardel_layout.h"
 #include "vardel/vardel_rig.h"
 

@@ -72,8 +72,4 @@ public:
     virtual void import_files(ui::DialogUi& ui, VardelBrowserSession& session) = 0;
 };
 
-// The file transfer the browser uses: the ZX Spectrum conversion once it
-// is there (until then a stand-in that says the feature comes later).
-std::unique_ptr<VardelFileTransfer> make_vardel_file_transfer();
-
 }  // namespace retrodisk

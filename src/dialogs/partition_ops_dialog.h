@@ -11,7 +11,7 @@
 
 #include "atari/partition_search.h"
 #include "atari/partition_table_write.h"
-#include "atari/gemdos_write_actions.h"
+#include "dialogs/gemdos_write_actions.h"
 #include "ui/dialog_ui.h"
 
 namespace retrodisk {

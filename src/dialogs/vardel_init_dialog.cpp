@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "../../resources/resource_ids.h"
-#include "app/tool_dialogs.h"
+#include "dialogs/vardel_init_dialog.h"
 #include "disk/drive_list.h"
 #include "disk/sector_access.h"
 #include "vardel/vardel_device.h"

@@ -4,13 +4,16 @@
 
 #include <memory>
 
-#include "atari/gemdos_write_actions.h"
+#include "dialogs/gemdos_write_actions.h"
 #include "disk/device_state.h"
 #include "platform/drives.h"
 #include "ui/dialog_ui.h"
 
 namespace retrodisk {
 
+// With the writing side the program uses.
+std::unique_ptr<ui::DialogController> make_gemdos_browser(DeviceState& state, DriveAccess& drives);
+// With a writing side of the caller's (tests record what is asked of it).
 std::unique_ptr<ui::DialogController> make_gemdos_browser(DeviceState& state, DriveAccess& drives,
                                                           std::unique_ptr<GemdosWriteActions> write_actions);
 

@@ -1,6 +1,6 @@
 // Dialog 301 under the in-memory UI: partitions, lines, folders, selection,
 // extraction, and the hook of the writing buttons.
-#include "atari/gemdos_browser.h"
+#include "dialogs/gemdos_browser_dialog.h"
 
 #include <gtest/gtest.h>
 

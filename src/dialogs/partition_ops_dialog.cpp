@@ -1,4 +1,4 @@
-#include "atari/partition_ops_dialog.h"
+#include "dialogs/partition_ops_dialog.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // The partition operations of dialog 301 under the in-memory UI.
-#include "atari/partition_ops_dialog.h"
+#include "dialogs/partition_ops_dialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,8 @@
+#include "cli/cli_texts.h"
+
+namespace retrodisk::cli_texts {
+
+const char* const STOPPED_NOTHING_WRITTEN = "Stopped; nothing was written.";
+const char* const CANCELLED_NOTHING_WRITTEN = "Cancelled; nothing was written.";
+
+}  // namespace retrodisk::cli_texts

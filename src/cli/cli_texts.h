@@ -1,0 +1,11 @@
+// The command line's own messages, in one place. Texts that the windows
+// show too live in the engine's texts files and are used from there.
+#pragma once
+
+namespace retrodisk::cli_texts {
+
+// After a question before writing was not answered yes.
+extern const char* const STOPPED_NOTHING_WRITTEN;    // "Stopped; nothing was written."
+extern const char* const CANCELLED_NOTHING_WRITTEN;  // "Cancelled; nothing was written."
+
+}  // namespace retrodisk::cli_texts
