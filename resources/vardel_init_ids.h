@@ -1,4 +1,4 @@
-/* Disk initialisation with Vardels (dialog 201): controls 202 to 218. */
+/* Disk initialisation with Vardels (dialog 201): controls 202 to 219. */
 #ifndef RETRODISK_VARDEL_INIT_IDS_H
 #define RETRODISK_VARDEL_INIT_IDS_H
 
@@ -19,5 +19,6 @@
 #define IDC_VI_DATA_AT_EDIT 216 /* the data start cylinder */
 #define IDC_VI_DATA_AT 217      /* label "Data at:": a click applies 216 */
 #define IDC_VI_BIG 218          /* check box "Big sectors" */
+#define IDC_VI_RESULT 219       /* the result of the last "Perform Init" */
 
 #endif

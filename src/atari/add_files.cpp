@@ -133,7 +133,7 @@ struct FileRun {
         observer.handling(name);
         auto short_name = short_name_of_pc_name(name, volume.code_page());
         if (!short_name) return refuse(short_name.error(), Step::NextFile);
-        observer.handling(shown_name(*short_name, volume.code_page()));
+        observer.handling(dotted_name(*short_name, volume.code_page()));
 
         auto opened = open_pc_file(path);
         if (!opened) return refuse(atari_texts::add_file_open_error(selection, opened.error().detail), Step::EndRun);
@@ -229,6 +229,8 @@ struct FileRun {
         }
         volume.take_free_clusters(static_cast<std::uint32_t>(taken.clusters().size()));
         ++outcome.added;
+        if (!short_name_keeps(name, *short_name, volume.code_page()))
+            outcome.shortened.push_back({name, dotted_name(*short_name, volume.code_page())});
         return Step::Added;
     }
 };
@@ -270,7 +272,7 @@ Result<std::uint32_t> new_folder(FatVolume& volume, Directory& directory, const 
         return atari_texts::all_the_spaces();
     const auto short_name = short_name_of_typed_text(text, volume.code_page());
     if (!short_name) return short_name.error();
-    observer.handling(shown_name(*short_name, volume.code_page()));
+    observer.handling(dotted_name(*short_name, volume.code_page()));
     if (volume.free_clusters() == 0) return atari_texts::partition_full();
     if (directory.name_in_use(*short_name)) return atari_texts::name_exists_folder();
     const auto q = entry_place(volume, directory, atari_texts::dir_full_folder);

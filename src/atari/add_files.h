@@ -33,7 +33,8 @@ namespace retrodisk {
 inline constexpr std::uint64_t LARGEST_ADDED_FILE = 0xFFFFFFFFull;
 
 // What a run reports as it goes: the name being handled (static 311, the
-// PC name and then the 11-byte short name) and each message box.
+// PC name and then the short name as a PC writes it, "NAME.EXT", the form
+// extraction shows) and each message box.
 class AddObserver {
 public:
     virtual ~AddObserver() = default;
@@ -52,8 +53,15 @@ struct AddFilesOptions {
     std::function<std::int64_t()> now;
 };
 
+// A file added under a short name that is not its PC name in capitals.
+struct ShortenedName {
+    std::string pc_name;     // as chosen, without its folder
+    std::string short_name;  // as a PC writes it: "LONGFILE.BIN"
+};
+
 struct AddFilesOutcome {
     int added = 0;
+    std::vector<ShortenedName> shortened;  // of the added files, in order
     std::vector<Error> messages;        // in the order shown
     bool ended_early = false;           // a message that ends the run
     bool stopped = false;               // the poll asked to stop

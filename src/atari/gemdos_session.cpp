@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "atari/atari_texts.h"
+#include "atari/short_names.h"
 #include "disk/sector_access.h"
 
 namespace retrodisk {
@@ -75,21 +76,10 @@ Result<bool> folder_up(GemdosSession& session) {
     return true;
 }
 
-namespace {
-
-// a-z as A-Z; every other character as it is.
-std::string upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-}  // namespace
-
 std::optional<std::size_t> find_entry(const Directory& directory, const std::string& name, CodePage page) {
-    const std::string wanted = upper(name);
+    const std::string wanted = ascii_upper(name);
     for (std::size_t q : directory.listed_positions())
-        if (upper(dotted_name(directory.entry(q).name, page)) == wanted) return q;
+        if (ascii_upper(dotted_name(directory.entry(q).name, page)) == wanted) return q;
     return std::nullopt;
 }
 

@@ -84,4 +84,14 @@ Result<ShortName> short_name_of_typed_text(std::string_view text, CodePage page)
     return short_name_of(text, page, false);
 }
 
+std::string ascii_upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+bool short_name_keeps(std::string_view pc_name, const ShortName& name, CodePage page) {
+    return dotted_name(name, page) == ascii_upper(std::string(pc_name));
+}
+
 }  // namespace retrodisk

@@ -19,6 +19,7 @@
 //      names are read back with 0x05 there as 0xE5 (name_as_read).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "atari/code_pages.h"
@@ -31,5 +32,11 @@ namespace retrodisk {
 Result<ShortName> short_name_of_pc_name(std::string_view pc_name, CodePage page);
 // The short name of a folder name typed into "Folder name:" (as typed).
 Result<ShortName> short_name_of_typed_text(std::string_view text, CodePage page);
+
+// a-z as A-Z; every other character as it is.
+std::string ascii_upper(std::string text);
+// True when `name` says the PC name as it is, a-z only in capitals: false
+// when the mapping cut it or replaced a character.
+bool short_name_keeps(std::string_view pc_name, const ShortName& name, CodePage page);
 
 }  // namespace retrodisk

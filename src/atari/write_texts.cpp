@@ -1,5 +1,7 @@
 #include "atari/write_texts.h"
 
+#include "atari/add_files.h"
+
 namespace retrodisk::atari_texts {
 
 Error add_file_open_error(const std::string& selection, std::string detail) {
@@ -54,6 +56,47 @@ Error seek_table_full() {
 }
 Error no_partition_found() {
     return Error{"No partition found: sector 0 was not changed.", "Write PT", MessageIcon::Warning, ""};
+}
+
+namespace {
+std::string counted(std::uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+// Names listed in one box at most; the rest are counted.
+constexpr std::size_t NAMES_IN_BOX = 20;
+}  // namespace
+
+std::string added_line(int added, int chosen, std::size_t shortened) {
+    std::string line = added == chosen ? counted(static_cast<std::uint64_t>(added), "file", "files")
+                                       : std::to_string(added) + " of " +
+                                             counted(static_cast<std::uint64_t>(chosen), "file", "files");
+    line += " added";
+    if (shortened > 0) line += ", " + counted(shortened, "name", "names") + " shortened";
+    return line + ".";
+}
+
+Error names_shortened(const std::vector<ShortenedName>& names) {
+    std::string text = "Added under a shorter name:";
+    for (std::size_t i = 0; i < names.size() && i < NAMES_IN_BOX; ++i)
+        text += "\n" + names[i].pc_name + " as " + names[i].short_name;
+    if (names.size() > NAMES_IN_BOX) text += "\nand " + std::to_string(names.size() - NAMES_IN_BOX) + " more.";
+    return Error{std::move(text), "Names shortened", MessageIcon::Information, ""};
+}
+
+std::string seek_line(std::size_t found, bool stopped) {
+    if (found == 0 && !stopped) return "No partition found.";
+    return std::string(stopped ? "Stopped: " : "") + counted(found, "partition", "partitions") + " found.";
+}
+
+std::string table_written_line(int filled) {
+    return counted(static_cast<std::uint64_t>(filled), "entry", "entries") + " written to sector 0.";
+}
+
+std::string table_restored_line(const std::string& file) { return "Sector 0 written from " + file + "."; }
+
+std::string partition_copied_line(std::uint32_t copied, std::uint32_t size, const std::string& file) {
+    if (copied == size) return "Partition copied: " + counted(size, "sector", "sectors") + " to " + file + ".";
+    return "Partition copy ended after " + std::to_string(copied) + " of " + counted(size, "sector", "sectors") + ".";
 }
 
 }  // namespace retrodisk::atari_texts

@@ -4,9 +4,15 @@
 // "CAPTION: TEXT". `detail` is never shown in the windows' boxes.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/result.h"
+
+namespace retrodisk {
+struct ShortenedName;
+}
 
 namespace retrodisk::atari_texts {
 
@@ -19,6 +25,13 @@ Error name_exists_file();                                                      /
 Error dir_full_file(std::string detail = {});                                  // "DIR full!" / "Error"
 // A PC file of 4 GiB or more: the entry's size field has 32 bits.
 Error file_too_big(const std::string& selection, const std::string& name);
+
+// The line "Add files" ends with (static 310): "3 files added.", "2 of 3
+// files added.", with ", 1 name shortened" before the full stop when so.
+std::string added_line(int added, int chosen, std::size_t shortened);
+// The box that names the files added under a shorter name ("Names
+// shortened"): one line each, "LONGFILENAME.BIN as LONGFILE.BIN".
+Error names_shortened(const std::vector<ShortenedName>& names);
 
 // "New folder".
 Error enter_something();      // "Invalid filename!" / "Enter something"
@@ -40,6 +53,13 @@ Error save_file_failed(std::string detail = {});  // "Save file failed." / "Erro
 Error table_file_wrong_size(const std::string& name, std::uint64_t length);  // a table file not of 512 bytes
 Error seek_table_full();                          // "Seek P" stopped after its 24th row
 Error no_partition_found();                       // "Write PT" with no row to write
+// The lines the partition operations end with (static 310).
+std::string seek_line(std::size_t found, bool stopped);            // "2 partitions found."
+std::string table_written_line(int filled);                        // "2 entries written to sector 0."
+std::string table_restored_line(const std::string& file);          // "Sector 0 written from FILE."
+// "Partition copied: N sectors to FILE.", or how far a copy came that
+// ended early.
+std::string partition_copied_line(std::uint32_t copied, std::uint32_t size, const std::string& file);
 // "Write PT" on a disk whose sector 0 is a DOS master boot record.
 Error table_over_dos_mbr(std::string detail = {});
 

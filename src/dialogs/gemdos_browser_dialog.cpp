@@ -280,9 +280,8 @@ void GemdosBrowser::extract(ui::DialogUi& ui) {
         ui.set_text(IDC_GD_WHERE, folder_path_text(session_.name_stack, session_.code_page()));
         list_directory(ui);
     }
-    // A stop, or files left out: 310 says how far it came.
-    if (summary.stopped || summary.skipped > 0)
-        ui.set_text(IDC_GD_WHERE, t::extracted_line(summary.files, summary.skipped, summary.stopped));
+    // 310 ends the run with how far it came.
+    ui.set_text(IDC_GD_WHERE, t::extracted_line(summary.files, summary.skipped, summary.stopped));
     ui.set_cursor(ui::Cursor::Arrow);
 }
 

@@ -4,6 +4,7 @@
 
 #include "atari/add_files.h"
 #include "atari/atari_texts.h"
+#include "atari/write_texts.h"
 #include "dialogs/gemdos_write_actions.h"
 #include "dialogs/partition_ops_dialog.h"
 #include "gemdos_browser_ids.h"
@@ -66,10 +67,14 @@ public:
                                                          selection_caption(chosen), options, observer);
         view.show_free_space(ui);
         view.list_directory(ui);
-        // 310 says how far a stopped run came.
+        // 310 ends the run with how far it came; names made shorter are named.
+        const int asked = static_cast<int>(chosen.size());
         if (out.stopped || observer.stopped())
-            ui.set_text(WHERE, atari_texts::stopped_adding_line(out.added, static_cast<int>(chosen.size())));
+            ui.set_text(WHERE, atari_texts::stopped_adding_line(out.added, asked));
+        else
+            ui.set_text(WHERE, atari_texts::added_line(out.added, asked, out.shortened.size()));
         ui.set_cursor(ui::Cursor::Arrow);
+        if (!out.shortened.empty()) ui::show_error(ui, atari_texts::names_shortened(out.shortened));
     }
 
     void new_folder(ui::DialogUi& ui, GemdosBrowserView& view) override {

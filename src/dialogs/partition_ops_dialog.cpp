@@ -2,16 +2,22 @@
 
 #include <string>
 
+#include "atari/atari_texts.h"
 #include "atari/partition_image.h"
 #include "atari/write_texts.h"
 #include "gemdos_browser_ids.h"
 #include "platform/file_device.h"
+#include "platform/file_names.h"
 
 namespace retrodisk {
 namespace {
 
 constexpr int FILE_LIST = IDC_GD_FILES;
 constexpr int WHERE = IDC_GD_WHERE;
+constexpr int SPACE = IDC_GD_SPACE;
+
+// A chosen file's name without its folder, for the result lines.
+std::string name_of(const std::string& path) { return utf8_of(path_of(path).filename()); }
 
 // The search as the dialog shows it: colons in 310, lines in 302, the
 // right-click abort.
@@ -59,11 +65,14 @@ void PartitionOps::seek(ui::DialogUi& ui, GemdosBrowserView& view) {
     ui.list_reset(FILE_LIST);
     found_.clear();
     ui.set_text(WHERE, ":");
+    // The file list holds no folder of the open volume now: no used/free line.
+    ui.set_text(SPACE, atari_texts::BLANK);
     ui.set_cursor(ui::Cursor::Wait);
     DialogSeek observer(ui);
     RawSectors raw(*session.device, false);
     const SeekResult result = seek_partitions(raw.sectors(), session.state.sector_count, observer);
     found_ = result.rows;
+    ui.set_text(WHERE, atari_texts::seek_line(found_.size(), result.stopped));
     ui.set_cursor(ui::Cursor::Arrow);
     if (result.failure) show_error(ui, *result.failure);
     else if (result.table_full) show_error(ui, atari_texts::seek_table_full());
@@ -92,6 +101,7 @@ void PartitionOps::write_table(ui::DialogUi& ui, GemdosBrowserView& view) {
     if (written->filled == 0) show_error(ui, atari_texts::no_partition_found());
     session.state.content_kind = CONTENT_GEMDOS;
     relist_atari(ui, view);
+    if (written->filled > 0) ui.set_text(WHERE, atari_texts::table_written_line(written->filled));
 }
 
 void PartitionOps::table_from_file(ui::DialogUi& ui, GemdosBrowserView& view) {
@@ -119,6 +129,8 @@ void PartitionOps::table_from_file(ui::DialogUi& ui, GemdosBrowserView& view) {
     session.state.content_kind = kind.content_kind;
     session.state.gemdos_swapped = kind.gemdos_swapped;
     relist_atari(ui, view);
+    // A table that lists nothing keeps the hint that says so.
+    if (!session.partitions.empty()) ui.set_text(WHERE, atari_texts::table_restored_line(name_of(chosen.front())));
 }
 
 void PartitionOps::partition_to_image(ui::DialogUi& ui, GemdosBrowserView& view) {
@@ -141,6 +153,7 @@ void PartitionOps::partition_to_image(ui::DialogUi& ui, GemdosBrowserView& view)
     const PartitionImageOutcome out =
         copy_partition_to_image(*session.device, start, size, session.state.swap_lh, **target, quiet_observer());
     target->reset();
+    ui.set_text(WHERE, atari_texts::partition_copied_line(out.copied, size, name_of(chosen.front())));
     ui.set_cursor(ui::Cursor::Arrow);
     if (out.failure) show_error(ui, *out.failure);
 }

@@ -119,8 +119,8 @@ private:
         for (const VardelPick& p : session_->selection) picks.push_back({p.vardel, p.entry});
         EraseMessages messages(ui);
         const auto report = volume_->erase_files(picks, messages, session_->current_cat);
-        session_->selection.clear();
-        session_->new_selection = true;
+        // The erased files are gone from "Selected/copied:" too.
+        session_->start_new_selection(ui);
         session_->list_current_cat(ui);
         session_->status(ui, texts::files_erased(report.erased));
     }
@@ -139,8 +139,10 @@ private:
             state_.sectors_per_track = *found->sectors_per_track;
             volume_->set_sectors_per_cylinder(sectors_per_cylinder(state_));
         }
+        // No Vardel is chosen now: no CAT, and no used/free figures.
         ui.list_reset(IDC_VB_CAT);
         ui.list_select(IDC_VB_VARDELS, -1);
+        ui.set_text(IDC_VB_UFINFO, texts::NO_VARDEL_CHOSEN);
     }
 
     void hand_back_span() {
@@ -176,6 +178,18 @@ void VardelBrowserSession::list_current_cat(ui::DialogUi& ui) {
     // What is listed may be some other sector: say so, and where to look.
     if (current_cat.has_header() && !volume.cat_in_place(memory.current_vardel, current_cat))
         status(ui, texts::CAT_NOT_HERE);
+}
+
+void VardelBrowserSession::show_vardel(ui::DialogUi& ui, int vardel) {
+    memory.current_vardel = vardel;
+    for (int line = 0; line < ui.list_count(IDC_VB_VARDELS); ++line) {
+        const std::string text = ui.list_text(IDC_VB_VARDELS, line);
+        if (!text.empty() && vardel_index(static_cast<std::uint8_t>(text[0])) == vardel) {
+            ui.list_select(IDC_VB_VARDELS, line);
+            break;
+        }
+    }
+    list_current_cat(ui);
 }
 
 std::unique_ptr<ui::DialogController> make_vardel_browser(DeviceState& state, DriveAccess& drives,

@@ -60,6 +60,9 @@ public:
     // Reads the current Vardel's CAT again, refills list 102 and "UFinfo".
     // Defined with the browser's controller.
     void list_current_cat(ui::DialogUi& ui);
+    // Makes Vardel `vardel` the current one, its line the chosen one in
+    // list 101, and lists its CAT.
+    void show_vardel(ui::DialogUi& ui, int vardel);
 };
 
 // What the two ZX Spectrum buttons do; the ZX side implements it.

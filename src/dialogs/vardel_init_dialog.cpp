@@ -71,6 +71,7 @@ private:
     }
 
     void fill_list(ui::DialogUi& ui) {
+        layout_changed(ui);
         ui.list_reset(IDC_VI_LIST);
         for (int k = 0; k < VARDEL_COUNT; ++k) ui.list_add(IDC_VI_LIST, layout_.line(k));
         selected_.reset();
@@ -81,6 +82,9 @@ private:
         ui.set_text(IDC_VI_TOTAL, std::to_string(layout_.kb(layout_.total_sectors())));
         ui.set_text(IDC_VI_FREE, std::to_string(layout_.kb(layout_.free_sectors())));
     }
+
+    // The layout shown is no longer the one written last: the result line goes.
+    void layout_changed(ui::DialogUi& ui) { ui.set_text(IDC_VI_RESULT, ""); }
 
     void show_fields(ui::DialogUi& ui, int k) {
         ui.set_text(IDC_VI_DATA_KB, std::to_string(layout_.data_kb(k)));
@@ -99,6 +103,7 @@ private:
         if (!selected_) return;
         const int k = *selected_;
         (layout_.*step)(k);
+        layout_changed(ui);
         show_fields(ui, k);
         ui.list_delete(IDC_VI_LIST, k);
         ui.list_insert(IDC_VI_LIST, k, layout_.line(k));
@@ -129,6 +134,7 @@ private:
 
     void perform(ui::DialogUi& ui) {
         // A layout that cannot be written is refused before anything is asked or touched.
+        ui.set_text(IDC_VI_RESULT, "");
         if (auto ok = layout_.check(); !ok) return show_error(ui, ok.error());
         if (!confirm(ui, texts::ARE_YOU_SURE, texts::CAPTION_DATA_LOSS, MessageIcon::Question)) return;
         // The 32-bit drive table saturates, so it answers as the true size would.
@@ -147,6 +153,7 @@ private:
         opened->reset();  // closes the Device
         ui.set_cursor(ui::Cursor::Arrow);
         if (!written) return show_error(ui, written.error());
+        ui.set_text(IDC_VI_RESULT, texts::INIT_DONE);
         // The main window shows the new content once the dialog ends.
         state_.vardel_written = true;
     }

@@ -1,11 +1,13 @@
 // The Vardel browser's "Save sel." (108) and "PC > Var." (111): the ZX
 // Spectrum export and import over the browser's session.
 #include <filesystem>
+#include <optional>
 
 #include "dialogs/zx_file_transfer_dialog.h"
 #include "platform/file_names.h"
 #include "zx/zx_export.h"
 #include "zx/zx_import.h"
+#include "zx/zx_texts.h"
 
 namespace retrodisk {
 namespace {
@@ -30,15 +32,19 @@ class BrowserImportListener final : public zx::ImportListener {
 public:
     BrowserImportListener(ui::DialogUi& ui, VardelBrowserSession& session) : ui_(ui), session_(session) {}
     void working_on(std::string_view file_name) override { session_.status(ui_, std::string(file_name)); }
-    void stored(int /*vardel*/, const zx::CatName& name) override {
+    void stored(int vardel, const zx::CatName& name) override {
         ui_.list_add(IDC_VB_SELECTION, zx::name_text(name));
+        last_vardel_ = vardel;
     }
     void name_clash(const zx::CatName& name) override { session_.status(ui_, zx::name_text(name)); }
     void refused(const Error& error) override { warn(ui_, error); }
+    // The Vardel the last entry went into, if any did.
+    std::optional<int> last_vardel() const { return last_vardel_; }
 
 private:
     ui::DialogUi& ui_;
     VardelBrowserSession& session_;
+    std::optional<int> last_vardel_;
 };
 
 class ZxFileTransfer final : public VardelFileTransfer {
@@ -82,10 +88,14 @@ public:
         naming.headerless_counter = memory.headerless_counter;
         naming.rename_counter = memory.rename_counter;
         BrowserImportListener listener(ui, session);
-        (void)zx::import_files(session.volume, paths, naming, listener, session.current_cat);
+        const zx::ImportReport report = zx::import_files(session.volume, paths, naming, listener, session.current_cat);
         memory.headerless_counter = naming.headerless_counter;
         memory.rename_counter = naming.rename_counter;
-        session.list_current_cat(ui);
+        // The CAT shown is the one the last file went into, and the status
+        // line says what came in.
+        if (listener.last_vardel()) session.show_vardel(ui, *listener.last_vardel());
+        else session.list_current_cat(ui);
+        session.status(ui, zx::imported_summary(report.entries, report.refusals, report.skipped, report.stopped));
     }
 
 private:

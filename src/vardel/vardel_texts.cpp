@@ -37,6 +37,7 @@ Error no_vardel_table(std::string_view device, std::string_view holds) {
 const char* const NOT_GUESSED = "Not guessed.";
 std::string files_erased(unsigned count) { return std::to_string(count) + " files erased."; }
 std::string guessed(std::uint32_t n) { return std::to_string(n) + " is Sec/tr*Heads "; }
+const char* const NO_VARDEL_CHOSEN = "No Vardel chosen.";
 
 const char* const ARE_YOU_SURE = "Are you sure?";
 const char* const CAPTION_DATA_LOSS = "DATA LOSS DANGER!";

@@ -37,13 +37,15 @@ Error no_vardel_table(std::string_view device, std::string_view holds);
 extern const char* const NOT_GUESSED;         // "Not guessed."
 std::string files_erased(unsigned count);     // "N files erased."
 std::string guessed(std::uint32_t n);         // "N is Sec/tr*Heads "
+// "UFinfo" once a guess has left no Vardel chosen.
+extern const char* const NO_VARDEL_CHOSEN;    // "No Vardel chosen."
 
 // Disk initialisation.
 extern const char* const ARE_YOU_SURE;        // "Are you sure?"
 extern const char* const CAPTION_DATA_LOSS;   // "DATA LOSS DANGER!"
 extern const char* const PROBABLY_PC_DISK;    // "Probably PC disk!"
 extern const char* const CAPTION_WARNING;     // "Warning!"
-extern const char* const INIT_DONE;           // the status of a finished init (command line)
+extern const char* const INIT_DONE;           // the status of a finished init (command line, dialog 201)
 extern const char* const CAPTION_INIT_REFUSED;
 extern const char* const VARDELS_PAST_END;    // the layout does not fit the disk
 extern const char* const CYLINDER_TOO_HIGH;   // a first cylinder beyond 65535

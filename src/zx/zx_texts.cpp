@@ -45,6 +45,15 @@ Error snapshot_frame_error(std::string_view name15) {
     return warning("Register frame outside memory!", std::string(name15));
 }
 
+std::string imported_summary(int entries, int refusals, int skipped, bool stopped) {
+    std::string line = stopped ? "Stopped: " : "";
+    line += std::to_string(entries) + (entries == 1 ? " file added" : " files added");
+    if (refusals > 0) line += ", " + std::to_string(refusals) + " refused";
+    if (skipped > 0)
+        line += ", " + std::to_string(skipped) + (skipped == 1 ? " PC file" : " PC files") + " skipped (no ZX Spectrum kind)";
+    return line + ".";
+}
+
 std::string saved_summary(int tapes, int others) {
     return std::to_string(tapes) + " TAP, " + std::to_string(others) + " Z80/bin file saved.";
 }

@@ -36,6 +36,11 @@ Error file_load_error();          // "File load error!", "Problem"
 // the rename prefix: caption the block's name.
 Error no_rename_number_error(std::string_view name15, std::string_view prefix);
 
+// The line "PC > Var." ends with: "3 files added.", with ", 1 refused"
+// and ", 2 PC files skipped (no ZX Spectrum kind)" when so; "Stopped: "
+// first after a stop.
+std::string imported_summary(int entries, int refusals, int skipped, bool stopped);
+
 // Export.
 // The PC file `name` could not be created or written.
 Error pc_file_error(std::string_view name, std::string_view detail);

@@ -102,7 +102,8 @@ TEST(AddFiles, TwoClusterAndOneByteFilesAndTheirEntries) {
     EXPECT_EQ(out.added, 3);
     EXPECT_TRUE(rec.messages.empty());
     EXPECT_EQ(rec.handled[0], "two.prg");
-    EXPECT_EQ(rec.handled[1], "TWO     PRG");
+    EXPECT_EQ(rec.handled[1], "TWO.PRG");  // as extraction shows a name
+    EXPECT_TRUE(out.shortened.empty());     // a-z in capitals is no shortening
 
     const DirEntry a = v.dir.entry(0), b = v.dir.entry(32), c = v.dir.entry(64);
     EXPECT_EQ(a.first_cluster, 2);

@@ -176,7 +176,7 @@ TEST(GemdosBrowser, ExtractIntoTheChosenFolderAndComeBackToTheStartingFolder) {
     EXPECT_EQ(testing::read_file(dir.file("AUTO/START.PRG")), (std::vector<std::uint8_t>{'S', 'S', 'S'}));
     EXPECT_EQ(testing::read_file(dir.file("DESKTOP.INF")), std::vector<std::uint8_t>(5, 'D'));
     EXPECT_FALSE(fs::exists(dir.path() / "HARDDISK"));
-    EXPECT_EQ(rig.ui.text(IDC_GD_WHERE), "ROOT");
+    EXPECT_EQ(rig.ui.text(IDC_GD_WHERE), "2 files extracted.");  // the run ends with its result
     EXPECT_EQ(rig.files().size(), 3u);
     EXPECT_EQ(rig.ui.text(IDC_GD_NAME), "DESKTOP.INF");
     EXPECT_EQ(rig.ui.text(IDC_GD_RESULT), " ");
@@ -230,7 +230,7 @@ TEST(GemdosBrowser, ExtractAsksBeforeReplacingAndStopsOnARightClick) {
     rig.click(IDC_GD_EXTRACT);
     EXPECT_EQ(rig.ui.message_boxes.size(), 3u);
     EXPECT_EQ(testing::read_file(dir.file("DESKTOP.INF")), std::vector<std::uint8_t>(5, 'D'));
-    EXPECT_EQ(rig.ui.text(IDC_GD_WHERE), "ROOT");  // nothing skipped, nothing stopped: the path as before
+    EXPECT_EQ(rig.ui.text(IDC_GD_WHERE), "2 files extracted.");  // nothing skipped, nothing stopped
 
     // Polls: before AUTO, before GAMES.OLD, before START.PRG, before
     // DESKTOP.INF. A right click at the fourth keeps START.PRG only.

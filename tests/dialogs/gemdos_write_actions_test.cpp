@@ -55,7 +55,8 @@ TEST(GemdosWriteActions, AddFilesAndNewFolderThroughTheDialog) {
     EXPECT_EQ(rig.ui.last_message().caption, "Name already in Dir.");
     EXPECT_EQ(rig.files(), (std::vector<std::string>{"OLD     .TXT  0", "GAME    .PRG  3000"}));
     EXPECT_NE(rig.ui.text(IDC_GD_SPACE), space_before);
-    EXPECT_EQ(rig.ui.text(IDC_GD_NAME), "OLD     TXT");
+    EXPECT_EQ(rig.ui.text(IDC_GD_NAME), "OLD.TXT");  // as "Extract" shows a name
+    EXPECT_EQ(rig.ui.text(IDC_GD_WHERE), "1 of 2 files added.");
 
     rig.ui.type(IDC_GD_FOLDER_NAME, "");
     rig.click(IDC_GD_NEW_FOLDER);
@@ -73,6 +74,27 @@ TEST(GemdosWriteActions, AddFilesAndNewFolderThroughTheDialog) {
     rig.ui.file_results.push_back({rig.pc.file("old.txt")});
     rig.click(IDC_GD_ADD_FILES);
     EXPECT_EQ(rig.files(), std::vector<std::string>{"OLD     .TXT  1"});
+}
+
+// A name made shorter by "Add files" is named: in 310's count and, with
+// the name it got, in one box at the end of the run.
+TEST(GemdosWriteActions, AddFilesNamesTheNamesItShortened) {
+    Rig rig;
+    write_file(rig.pc.file("LONGFILENAME.BIN"), {1});
+    write_file(rig.pc.file("two words.prg"), {2});
+    write_file(rig.pc.file("short.prg"), {3});
+    rig.ui.file_results.push_back(
+        {rig.pc.file("LONGFILENAME.BIN"), rig.pc.file("two words.prg"), rig.pc.file("short.prg")});
+    rig.click(IDC_GD_ADD_FILES);
+    EXPECT_EQ(rig.files(), (std::vector<std::string>{"OLD     .TXT  0", "LONGFILE.BIN  1", "TWO_WORD.PRG  1",
+                                                     "SHORT   .PRG  1"}));
+    EXPECT_EQ(rig.ui.text(IDC_GD_WHERE), "3 files added, 2 names shortened.");
+    EXPECT_EQ(rig.ui.text(IDC_GD_NAME), "SHORT.PRG");
+    ASSERT_EQ(rig.ui.message_boxes.size(), 1u);
+    EXPECT_EQ(rig.ui.last_message().caption, "Names shortened");
+    EXPECT_EQ(rig.ui.last_message().text,
+              "Added under a shorter name:\nLONGFILENAME.BIN as LONGFILE.BIN\ntwo words.prg as TWO_WORD.PRG");
+    EXPECT_EQ(rig.ui.last_message().icon, MessageIcon::Information);
 }
 
 // A right click during "Add files" ends the run between files; 310 says
@@ -123,6 +145,8 @@ TEST(GemdosWriteActions, SeekPTakesTheFileListAndThePartitionsClickHandsBackTheS
     Rig rig;
     rig.click(IDC_GD_SEEK);
     EXPECT_EQ(rig.files(), std::vector<std::string>{"16  1 MB"});
+    EXPECT_EQ(rig.ui.text(IDC_GD_WHERE), "1 partition found.");
+    EXPECT_EQ(rig.ui.text(IDC_GD_SPACE), " ");  // the file list shows no folder now
     rig.ui.choose_line(*rig.dialog, IDC_GD_PARTITIONS, 0);
     rig.click(IDC_GD_PARTITIONS_LABEL);  // the save dialog is cancelled
     EXPECT_TRUE(rig.state.span_chosen);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/fixtures.h"
 #include "ui/memory_ui.h"
 #include "atari/gemdos_session.h"
@@ -80,9 +82,16 @@ std::vector<std::uint8_t> two_partition_disk() {
 TEST(PartitionOpsDialog, SeekListsInTheFileListWithColonsThenWritePtAndRestore) {
     Rig rig(two_partition_disk());
     const std::vector<std::uint8_t> original(rig.device->data().begin(), rig.device->data().begin() + S);
+    rig.ui.texts[313] = "Used: 10 KB, Free: 90 KB";
+    std::size_t colons = 0;
+    rig.ui.during_poll = [&](int) { colons = std::max(colons, rig.ui.texts[310].size()); };
     rig.command(319);
     EXPECT_EQ(rig.ui.lists[302].lines, (std::vector<std::string>{"100  0 MB", "500  0 MB"}));
-    EXPECT_EQ(rig.ui.texts[310].size(), 49u);  // ":" and one per 2 percent up to 98
+    EXPECT_GE(colons, 1u);  // ":" and one per 2 percent while it searches
+    // Then the search ends with its result, and the file list holds no
+    // folder of the open volume: no used/free line of it.
+    EXPECT_EQ(rig.ui.text(310), "2 partitions found.");
+    EXPECT_EQ(rig.ui.text(313), " ");
     EXPECT_EQ(rig.ui.cursor, ui::Cursor::Arrow);
     EXPECT_EQ(rig.view.taken, 1);
 
@@ -100,6 +109,7 @@ TEST(PartitionOpsDialog, SeekListsInTheFileListWithColonsThenWritePtAndRestore) 
     EXPECT_EQ(rig.view.relists, 1);
     EXPECT_EQ(rig.view.session().partitions.size(), 2u);  // the new table listed
     EXPECT_EQ(rig.view.session().partitions[1].part_start, 500u);
+    EXPECT_EQ(rig.ui.text(310), "2 entries written to sector 0.");
 
     rig.ui.file_results.push_back({rig.dir.file("old.img")});
     rig.command(321);
@@ -120,6 +130,7 @@ TEST(PartitionOpsDialog, ARightClickStopsTheSearchKeepingItsRows) {
     rig.command(319);
     EXPECT_EQ(rig.ui.lists[302].lines, std::vector<std::string>{"10  0 MB"});
     EXPECT_EQ(rig.ops.found_partitions().size(), 1u);
+    EXPECT_EQ(rig.ui.text(310), "Stopped: 1 partition found.");
 }
 
 TEST(PartitionOpsDialog, PartitionsClickHandsTheSpanBackEvenWhenCancelled) {
@@ -141,6 +152,13 @@ TEST(PartitionOpsDialog, PartitionsClickHandsTheSpanBackEvenWhenCancelled) {
     std::vector<std::uint8_t> expected(rig.device->data().begin() + 100 * S, rig.device->data().begin() + 300 * S);
     swap_words(expected);
     EXPECT_BYTES_EQ(expected, read_file(rig.dir.file("p.img")));
+    EXPECT_EQ(rig.ui.text(310), "Partition copied: 200 sectors to p.img.");
+
+    // A copy cut short by the end of the disk says how far it came.
+    rig.ui.file_results.push_back({rig.dir.file("q.img")});
+    rig.select(900, 300);
+    rig.command(317);
+    EXPECT_EQ(rig.ui.text(310), "Partition copy ended after 100 of 300 sectors.");
 }
 
 TEST(PartitionOpsDialog, FilesThatCannotBeOpenedSayFileOpenFailed) {

@@ -163,7 +163,7 @@ TEST(VardelBrowser, EraseOrderDecides) {
         EXPECT_TRUE(rig.ui->message_boxes.empty());
         EXPECT_EQ(rig.ui->text(IDC_VB_TRINFO), "2 files erased.");
         EXPECT_EQ(rig.lines(IDC_VB_CAT).size(), 1u);
-        EXPECT_EQ(rig.lines(IDC_VB_SELECTION).size(), 2u);  // list 103 keeps its lines
+        EXPECT_TRUE(rig.lines(IDC_VB_SELECTION).empty());  // the erased files are no longer listed
         rig.choose(IDC_VB_CAT, 0);                         // the next pick starts afresh
         EXPECT_EQ(rig.lines(IDC_VB_SELECTION).size(), 1u);
     }
@@ -181,6 +181,7 @@ TEST(VardelBrowser, EraseOrderDecides) {
         EXPECT_EQ(rig.ui->last_message().icon, MessageIcon::Warning);
         EXPECT_EQ(rig.ui->text(IDC_VB_TRINFO), "1 files erased.");
         EXPECT_EQ(rig.lines(IDC_VB_CAT).size(), 2u);
+        EXPECT_TRUE(rig.lines(IDC_VB_SELECTION).empty());
     }
     {
         SCOPED_TRACE("nothing picked");
@@ -200,8 +201,10 @@ TEST(VardelBrowser, GuessesTheGeometry) {
     rig.state.sectors_per_track = 17;
     rig.open();
     rig.choose(IDC_VB_VARDELS, 0);
+    EXPECT_EQ(rig.ui->text(IDC_VB_UFINFO).rfind("Used: ", 0), 0u);
     rig.click(IDC_VB_GUESS);
     EXPECT_EQ(rig.ui->text(IDC_VB_TRINFO), "256 is Sec/tr*Heads ");
+    EXPECT_EQ(rig.ui->text(IDC_VB_UFINFO), "No Vardel chosen.");  // no figures of a Vardel not shown
     EXPECT_TRUE(rig.state.geometry_guessed);
     EXPECT_EQ(rig.state.heads, 8);
     EXPECT_EQ(rig.state.sectors_per_track, 32);

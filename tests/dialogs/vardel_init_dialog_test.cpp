@@ -145,6 +145,10 @@ TEST(VardelInitDialog, PerformInitAsksAndWrites) {
         EXPECT_EQ(volume.read_cat(0)->header().next_free_unit, 32);
         EXPECT_EQ(rig.ui.cursor_log, (std::vector<ui::Cursor>{ui::Cursor::Wait, ui::Cursor::Arrow}));
         EXPECT_TRUE(rig.state.vardel_written);  // the main window shows the new content
+        EXPECT_EQ(rig.ui.text(IDC_VI_RESULT), "Vardels created.");  // and the dialog says so
+        rig.select(0);
+        rig.click(IDC_VI_BIGGER);  // a layout not written yet: the line goes
+        EXPECT_EQ(rig.ui.text(IDC_VI_RESULT), "");
         rig.click(IDC_VI_EXIT);
         EXPECT_EQ(rig.ui.ended_with, 1);
     }
@@ -181,6 +185,7 @@ TEST(VardelInitDialog, RefusalsWriteNothing) {
         EXPECT_TRUE(rig.disk_blank());
         EXPECT_TRUE(rig.drives.opened.empty());
         EXPECT_FALSE(rig.state.vardel_written);
+        EXPECT_EQ(rig.ui.text(IDC_VI_RESULT), "");
         EXPECT_FALSE(rig.ui.ended_with);
     }
     {

@@ -82,7 +82,14 @@ TEST(ZxBrowserButtons, ImportThenSaveBesideThem) {
     EXPECT_TRUE(b.ui->message_boxes.empty());
     EXPECT_EQ(b.lines(IDC_VB_SELECTION),
               (std::vector<std::string>{"Manic          ", "ab1game        ", "jet            "}));
-    EXPECT_EQ(b.ui->text(IDC_VB_TRINFO), "jet.z80");
+    // The status line ends with what came in, and the CAT shown is the one
+    // the last file went into, its Vardel the chosen line.
+    EXPECT_EQ(b.ui->text(IDC_VB_TRINFO), "3 files added.");
+    EXPECT_EQ(b.memory.current_vardel, 9);
+    EXPECT_EQ(b.ui->list_selected(IDC_VB_VARDELS), std::vector<int>{b.ui->find_line(IDC_VB_VARDELS, "J:")});
+    ASSERT_EQ(b.lines(IDC_VB_CAT).size(), 1u);
+    EXPECT_EQ(b.lines(IDC_VB_CAT)[0].substr(0, 15), "jet            ");
+    EXPECT_EQ(b.ui->text(IDC_VB_UFINFO).rfind("Used: ", 0), 0u);
     EXPECT_EQ(b.memory.headerless_prefix, "ab");
     EXPECT_EQ(b.memory.headerless_counter, 1);
 
