@@ -5,6 +5,9 @@
 //
 //   wine-driver gemdos-open IMAGE    up to the folder, the dialog left open
 //   wine-driver gemdos-extract DEST  the rest, and the dialog closed
+//   wine-driver gemdos-seek IMAGE BACKUP PARTITION_IMAGE
+//                                    the image with sector 0 wiped: the hint,
+//                                    Seek P, Write PT, the partition copy
 #include "driver.h"
 
 namespace wine_driver {
@@ -155,9 +158,77 @@ int run_gemdos_extract(Tally& t, const std::vector<std::wstring>& args) {
     const std::wstring deepest = dest + L"\\GAMES.OLD\\GAME.PRG";
     t.check(wait_for<bool>([&] { return GetFileAttributesW(deepest.c_str()) != INVALID_FILE_ATTRIBUTES; }),
             "\"Extract\" writes GAMES.OLD\\GAME.PRG");
-    t.check(wait_text(browser, IDC_GD_WHERE, L"/AUTO/"), "the browser is back in /AUTO/ after the walk",
+    t.check(wait_text(browser, IDC_GD_WHERE, L"2 files extracted."), "310 ends the extraction with its count",
             shown(browser, IDC_GD_WHERE));
+    t.check(wait_for<bool>([files] { return find_line(files, L"GAMES   .OLD  DIR") >= 0; }),
+            "the file list shows /AUTO/ again after the walk");
+    t.check(item_text(browser, IDC_GD_NAME) == L"RUN.PRG", "311 shows the last name handled as NAME.EXT",
+            shown(browser, IDC_GD_NAME));
     t.check(item_text(browser, IDC_GD_RESULT) == L" ", "no entry failed", shown(browser, IDC_GD_RESULT));
+
+    post_command(browser, IDC_GD_CLOSE, STN_CLICKED);
+    t.check(wait_for<bool>([browser] { return !IsWindow(browser); }), "the close button ends the dialog");
+    t.check(wait_for<bool>([main] { return IsWindowEnabled(main) != FALSE; }), "the main window is back");
+    return 0;
+}
+
+HWND browser_file_dialog(HWND browser) {
+    return wait_for<HWND>([browser] {
+        return owned_dialog(browser, [](HWND w) { return descendant_with_id(w, FILE_NAME_EDIT) != nullptr; });
+    });
+}
+
+// A disk whose sector 0 was wiped: dialog 301 says that no table was found
+// and points to "Seek P"; "Seek P", "Write PT" and the partition copy each
+// end with a line of what is now true.
+int run_gemdos_seek(Tally& t, const std::vector<std::wstring>& args) {
+    if (args.size() != 3) return 2;
+    const std::wstring& image = args[0];
+    HWND main = wait_for<HWND>(find_main_window);
+    if (!t.check(main != nullptr, "the main window is up")) return 1;
+    if (!open_image_file(t, main, image)) return 1;
+    const std::wstring tail = image.size() > 25 ? image.substr(image.size() - 25) : image;
+    t.check(wait_text(main, IDC_PRODUCT, tail), "the wiped image is selected", shown(main, IDC_PRODUCT));
+
+    post_command(main, IDC_FILE_TRANSFER, STN_CLICKED);
+    HWND browser = wait_browser(main);
+    if (!t.check(browser != nullptr, "\"File transfer\" opens dialog 301 on it")) return 1;
+    HWND parts = GetDlgItem(browser, IDC_GD_PARTITIONS);
+    HWND files = GetDlgItem(browser, IDC_GD_FILES);
+    t.check(wait_text(browser, IDC_GD_WHERE, L"No partition table found."), "310 says no table was found",
+            shown(browser, IDC_GD_WHERE));
+    t.check(item_text(browser, IDC_GD_SPACE) == L"\"Seek P\" searches for partitions.", "313 points to \"Seek P\"",
+            shown(browser, IDC_GD_SPACE));
+    t.check(send(parts, LB_GETCOUNT) == 0 && send(files, LB_GETCOUNT) == 0, "both lists are empty");
+
+    post_command(browser, IDC_GD_SEEK, BN_CLICKED);
+    t.check(wait_text(browser, IDC_GD_WHERE, L"1 partition found."), "\"Seek P\" ends with what it found, no colons left",
+            shown(browser, IDC_GD_WHERE));
+    t.check(send(files, LB_GETCOUNT) == 1 && list_line(files, 0) == L"8192  8 MB", "the file list shows the find",
+            send(files, LB_GETCOUNT) > 0 ? utf8(list_line(files, 0)) : "empty");
+    t.check(item_text(browser, IDC_GD_SPACE) == L" ", "313 shows no used/free line", shown(browser, IDC_GD_SPACE));
+
+    post_command(browser, IDC_GD_WRITE_PT, BN_CLICKED);
+    HWND save = browser_file_dialog(browser);
+    if (!t.check(save != nullptr, "\"Write PT\" asks where the old sector 0 goes")) return 1;
+    choose_file(save, args[1]);
+    t.check(wait_text(browser, IDC_GD_WHERE, L"1 entry written to sector 0."), "\"Write PT\" says what it wrote",
+            shown(browser, IDC_GD_WHERE));
+    t.check(wait_for<bool>([parts] { return send(parts, LB_GETCOUNT) == 1; }), "the new table lists the partition");
+
+    send(parts, LB_SETCURSEL, 0);
+    post_command(browser, IDC_GD_PARTITIONS, LBN_SELCHANGE);
+    t.check(wait_text(browser, IDC_GD_WHERE, L"ROOT"), "choosing it shows ROOT", shown(browser, IDC_GD_WHERE));
+    t.check(wait_for<bool>([browser] { return item_text(browser, IDC_GD_SPACE).rfind(L"Used: ", 0) == 0; }),
+            "and its used/free line", shown(browser, IDC_GD_SPACE));
+
+    post_command(browser, IDC_GD_PARTITIONS_LABEL, STN_CLICKED);
+    HWND target = browser_file_dialog(browser);
+    if (!t.check(target != nullptr, "a click on \"Partitions:\" asks for the image file")) return 1;
+    choose_file(target, args[2]);
+    t.check(wait_text(browser, IDC_GD_WHERE, L"Partition copied: 16384 sectors to part.img."),
+            "the partition copy ends with its result", shown(browser, IDC_GD_WHERE));
+    t.check(message_box_of(browser) == nullptr, "no message box on the way");
 
     post_command(browser, IDC_GD_CLOSE, STN_CLICKED);
     t.check(wait_for<bool>([browser] { return !IsWindow(browser); }), "the close button ends the dialog");
@@ -167,6 +238,7 @@ int run_gemdos_extract(Tally& t, const std::vector<std::wstring>& args) {
 
 const DriverCommand gemdos_open{"gemdos-open", "IMAGE", run_gemdos_open};
 const DriverCommand gemdos_extract{"gemdos-extract", "DEST", run_gemdos_extract};
+const DriverCommand gemdos_seek{"gemdos-seek", "IMAGE BACKUP PARTITION_IMAGE", run_gemdos_seek};
 
 }  // namespace
 }  // namespace wine_driver

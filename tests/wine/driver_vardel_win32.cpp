@@ -67,6 +67,31 @@ void open_image(Tally& t, HWND main, const std::wstring& image, const wchar_t* c
     t.check(wait_text(main, IDC_CONTENT, content), "the image shows \"" + utf8(content) + "\"", shown(main, IDC_CONTENT));
 }
 
+// Vardel A made three cylinders larger runs past the end of the disk:
+// "Perform Init" refuses it at once, with no "Are you sure?" first. Three
+// presses of "<" give the proposal back.
+void check_over_large_layout_refused(Tally& t, HWND init) {
+    HWND list = GetDlgItem(init, IDC_VI_LIST);
+    send(list, LB_SETCURSEL, 0);
+    post_command(init, IDC_VI_LIST, LBN_SELCHANGE);
+    for (int i = 0; i < 3; ++i) post_command(init, IDC_VI_BIGGER, BN_CLICKED);
+    t.check(wait_for<bool>([init] { return item_text(init, IDC_VI_FREE).rfind(L"-", 0) == 0; }),
+            "three cylinders more for Vardel A make \"Free:\" negative", shown(init, IDC_VI_FREE));
+    post_command(init, IDC_VI_PERFORM, BN_CLICKED);
+    HWND box = wait_for<HWND>([init] { return message_box_of(init); });
+    if (!t.check(box != nullptr, "\"Perform Init\" answers the over-large layout")) return;
+    t.check(text_of(box) == L"Init refused" && item_text(box, MESSAGE_TEXT) != L"Are you sure?",
+            "it is refused with no question first",
+            utf8(text_of(box)) + " / " + utf8(item_text(box, MESSAGE_TEXT)));
+    post_command(box, IDOK, BN_CLICKED);
+    t.check(wait_for<bool>([box] { return !IsWindow(box); }), "OK closes the refusal");
+    Sleep(300);
+    t.check(message_box_of(init) == nullptr, "nothing is asked after the refusal");
+    for (int i = 0; i < 3; ++i) post_command(init, IDC_VI_SMALLER, BN_CLICKED);
+    t.check(wait_for<bool>([list] { return list_line(list, 0) == L"A -   384 KB    48"; }),
+            "three presses of \"<\" give Vardel A its proposed size back", utf8(list_line(list, 0)));
+}
+
 void check_init(Tally& t, HWND main) {
     post_command(main, IDC_INIT, STN_CLICKED);
     HWND init = wait_dialog(main, INIT_CAPTION);
@@ -81,6 +106,8 @@ void check_init(Tally& t, HWND main) {
     check_texts_fit_here(t, init, "dialog 201");
     check_texts_fit(t, init, "dialog 201");
 
+    check_over_large_layout_refused(t, init);
+
     post_command(init, IDC_VI_PERFORM, BN_CLICKED);
     HWND question = wait_for<HWND>([init] { return message_box_of(init); });
     if (!t.check(question != nullptr, "\"Perform Init\" asks first")) return;
@@ -89,10 +116,37 @@ void check_init(Tally& t, HWND main) {
     post_command(question, IDOK, BN_CLICKED);
     t.check(wait_for<bool>([question] { return !IsWindow(question); }), "OK closes the question");
     Sleep(500);
-    t.check(message_box_of(init) == nullptr, "the init ends without a message");
+    t.check(message_box_of(init) == nullptr, "the init ends without a message box");
+    t.check(wait_text(init, IDC_VI_RESULT, L"Vardels created."), "dialog 201 says the Vardels were created",
+            shown(init, IDC_VI_RESULT));
     post_command(init, IDC_VI_EXIT, BN_CLICKED);
     t.check(wait_for<bool>([init] { return !IsWindow(init); }), "\">> EXIT >>\" closes dialog 201");
     t.check(wait_text(main, IDC_HEADS, L"8"), "the main window shows the geometry again", shown(main, IDC_HEADS));
+    t.check(wait_text(main, IDC_CONTENT, L"Vardel DoS 16-bit"), "the content line shows the new Vardel disk",
+            shown(main, IDC_CONTENT));
+}
+
+// The last file of Vardel A picked and erased: it leaves the CAT and
+// "Selected/copied:" both, and the status line counts it.
+void check_erase(Tally& t, HWND browser) {
+    HWND vardels = GetDlgItem(browser, IDC_VB_VARDELS);
+    HWND cat = GetDlgItem(browser, IDC_VB_CAT);
+    HWND picked = GetDlgItem(browser, IDC_VB_SELECTION);
+    send(vardels, LB_SETCURSEL, 0);
+    post_command(browser, IDC_VB_VARDELS, LBN_SELCHANGE);
+    if (!t.check(wait_for<bool>([cat] { return send(cat, LB_GETCOUNT) == 3; }), "Vardel A lists 3 files again"))
+        return;
+    send(cat, LB_SETCURSEL, 2);
+    post_command(browser, IDC_VB_CAT, LBN_SELCHANGE);
+    t.check(wait_for<bool>([picked] { return send(picked, LB_GETCOUNT) == 1; }), "the last file is picked");
+    post_command(browser, IDC_VB_ERASE, BN_CLICKED);
+    t.check(wait_text(browser, IDC_VB_TRINFO, L"1 files erased."), "\"Erase sel.\" erases it",
+            shown(browser, IDC_VB_TRINFO));
+    t.check(wait_for<bool>([cat] { return send(cat, LB_GETCOUNT) == 2; }), "the CAT lists 2 files");
+    t.check(send(picked, LB_GETCOUNT) == 0, "\"Selected/copied:\" no longer lists the erased file");
+    HWND box = message_box_of(browser);
+    t.check(box == nullptr, "no message box after the erase", box ? utf8(item_text(box, MESSAGE_TEXT)) : "");
+    if (box) post_command(box, IDOK, BN_CLICKED);
 }
 
 void check_browser(Tally& t, HWND main) {
@@ -113,9 +167,14 @@ void check_browser(Tally& t, HWND main) {
     post_command(browser, IDC_VB_VARDELS, LBN_SELCHANGE);
     t.check(wait_for<bool>([browser] { return item_text(browser, IDC_VB_UFINFO).rfind(L"Used: 0 KB, Free: ", 0) == 0; }),
             "choosing Vardel B shows its used and free space", shown(browser, IDC_VB_UFINFO));
+    check_erase(t, browser);
+    send(GetDlgItem(browser, IDC_VB_VARDELS), LB_SETCURSEL, 1);
+    post_command(browser, IDC_VB_VARDELS, LBN_SELCHANGE);
     post_command(browser, IDC_VB_GUESS, BN_CLICKED);
     t.check(wait_text(browser, IDC_VB_TRINFO, L"256 is Sec/tr*Heads "), "\"Guess geo.\" finds 256",
             shown(browser, IDC_VB_TRINFO));
+    t.check(wait_text(browser, IDC_VB_UFINFO, L"No Vardel chosen."),
+            "after the guess UFinfo keeps no figures of the Vardel it no longer shows", shown(browser, IDC_VB_UFINFO));
     check_texts_fit_here(t, browser, "dialog 155");
     check_texts_fit(t, browser, "dialog 155");
     post_command(browser, IDC_VB_SPAN, STN_CLICKED);

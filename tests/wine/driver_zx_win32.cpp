@@ -59,6 +59,21 @@ std::wstring import_one(Tally& t, HWND browser, const std::wstring& path) {
     return message;
 }
 
+// After "PC > Var." the status line counts what came in, and the CAT shown
+// is that of the Vardel the file went into, its line the chosen one.
+void check_import_shown(Tally& t, HWND browser, const std::wstring& vardel, const std::wstring& name) {
+    t.check(wait_text(browser, IDC_VB_TRINFO, L"1 file added."), "\"PC > Var.\" ends with its count",
+            shown(browser, IDC_VB_TRINFO));
+    HWND vardels = GetDlgItem(browser, IDC_VB_VARDELS);
+    const auto chosen = send(vardels, LB_GETCURSEL);
+    t.check(chosen >= 0 && list_line(vardels, static_cast<int>(chosen)).rfind(vardel, 0) == 0,
+            "Vardel " + utf8(vardel) + " is the chosen one",
+            chosen >= 0 ? utf8(list_line(vardels, static_cast<int>(chosen))) : "none chosen");
+    t.check(has_line(browser, IDC_VB_CAT, name), "the CAT shown lists " + utf8(name));
+    t.check(item_text(browser, IDC_VB_UFINFO).rfind(L"Used: ", 0) == 0, "UFinfo shows that Vardel's space",
+            shown(browser, IDC_VB_UFINFO));
+}
+
 int run_zx(Tally& t, const std::vector<std::wstring>& args) {
     if (args.size() != 3) return 2;
     const std::wstring& image = args[0];
@@ -79,9 +94,11 @@ int run_zx(Tally& t, const std::vector<std::wstring>& args) {
     std::wstring said = import_one(t, browser, args[1]);
     t.check(said.empty(), "the .tap file is taken without a message", utf8(said));
     t.check(has_line(browser, IDC_VB_SELECTION, L"Manic"), "Selected/copied: lists the tape's program Manic");
+    check_import_shown(t, browser, L"M:", L"Manic");
     said = import_one(t, browser, args[2]);
     t.check(said.empty(), "the .z80 file is taken without a message", utf8(said));
     t.check(has_line(browser, IDC_VB_SELECTION, L"jet"), "Selected/copied: lists the snapshot jet");
+    check_import_shown(t, browser, L"J:", L"jet");
 
     // Pick Manic in Vardel M and jet in Vardel J, then "Save sel.".
     const bool picked = pick_line(browser, IDC_VB_VARDELS, L"M:") && pick_line(browser, IDC_VB_CAT, L"Manic") &&

@@ -31,3 +31,18 @@ check $? "RUN.PRG came out whole"
 gemdos_time=$(stat -c %Y "$gemdos_dest/GAMES.OLD/GAME.PRG" 2>/dev/null)
 [ "$gemdos_time" = 1708419988 ]
 check $? "GAME.PRG has its DOS time, 2024-02-20 09:06:28 UTC (has $gemdos_time)"
+
+# The same disk with sector 0 wiped: dialog 301 says so, "Seek P" finds the
+# FAT partition, "Write PT" writes a table for it and a click on
+# "Partitions:" copies it into an image file.
+cp "$work/atari.img" "$work/atari-wiped.img"
+dd if=/dev/zero of="$work/atari-wiped.img" bs=512 count=1 conv=notrunc status=none
+rm -f "$work/pt-backup.img" "$work/part.img"
+drive gemdos-seek "$(wine_path "$work/atari-wiped.img")" "$(wine_path "$work/pt-backup.img")" \
+    "$(wine_path "$work/part.img")"
+[ "$(wc -c <"$work/pt-backup.img")" -eq 512 ] && cmp -s -n 512 "$work/pt-backup.img" /dev/zero
+check $? "Write PT kept the wiped sector 0 in its backup file"
+[ "$(dd if="$work/atari-wiped.img" bs=1 skip=$((0x1C7)) count=3 status=none)" = "GEM" ]
+check $? "sector 0 now lists a GEM partition"
+cmp -s "$work/part.img" "$work/gemdos-part.img"
+check $? "the partition copy equals the partition mkfs.fat made"
