@@ -9,6 +9,7 @@
 #include "../../resources/resource_ids.h"
 #include "app/main_window_fields.h"
 #include "app/texts.h"
+#include "disk/device_door.h"
 #include "disk/drive_list.h"
 #include "disk/geometry.h"
 #include "disk/imaging.h"
@@ -23,15 +24,6 @@ namespace {
 
 constexpr int COMMAND_CANCEL = 2;  // Esc or the close box
 constexpr int REFRESH_PAUSE_MS = 150;
-
-// Sector 0 of drive d; a drive that cannot be read leaves zeros, which recognise nothing.
-std::array<std::uint8_t, PHYSICAL_SECTOR> drive_sector0(DriveAccess& drives, int d) {
-    std::array<std::uint8_t, PHYSICAL_SECTOR> sector0{};
-    if (auto drive = drives.open(d, OpenMode::Read); drive.ok()) {
-        if (!(*drive)->read_at(0, sector0).ok()) sector0.fill(0);
-    }
-    return sector0;
-}
 
 }  // namespace
 
@@ -95,11 +87,8 @@ void MainWindow::detect_drives(ui::DialogUi& ui) {
     for (std::size_t n = 0; n < found.size() && n < static_cast<std::size_t>(DRIVE_COUNT); ++n) {
         DriveInfo info = found[n];
         info.number = static_cast<int>(n);
-        state_.drive_sectors[n] = saturate_32(info.sectors);
-        state_.drive_full_sectors[n] = info.sectors;
-        state_.drive_product[n] = make_product(info.product);
-        system_drive_[n] = info.system;
-        // The list marks the system's own drive, the one "Write to sel'd" refuses.
+        listed_[n] = info;
+        // The list marks the system's own drive, the one no write reaches.
         ui.list_add(IDC_DRIVE_LIST, drive_list_line(info) + (info.system ? texts::SYSTEM_DRIVE_MARK : ""));
     }
 }
@@ -121,34 +110,15 @@ void MainWindow::select_drive(ui::DialogUi& ui) {
 
     ui.set_text(IDC_SELECTED, texts::drive_selected(d));
     ui.set_text(IDC_CONTENT, texts::EMPTY);
-    state_.device_number = d;
-    state_.sector_count = state_.drive_full_sectors[slot];
+    const DriveSelection selection = retrodisk::select_drive(state_, drives_, listed_[slot]);
     ui.set_text(IDC_COUNT_LINE, texts::EMPTY);
-    show_text_or_empty(ui, IDC_PRODUCT, product_text(state_.drive_product[slot]));
+    show_text_or_empty(ui, IDC_PRODUCT, product_text(make_product(listed_[slot].product)));
     show_number(ui, IDC_SECTOR_COUNT, state_.sector_count);
-
-    const Geometry g = default_geometry(state_.sector_count);
-    state_.sectors_per_track = g.sectors_per_track;
-    state_.heads = g.heads;
-    state_.cylinders = g.cylinders;
-
-    const std::array<std::uint8_t, PHYSICAL_SECTOR> sector0 = drive_sector0(drives_, d);
-
-    state_.start_sector = 0;
     ui.set_text(IDC_START_SECTOR, "0");
-    state_.gemdos_swapped = false;
-    state_.content_kind = CONTENT_UNKNOWN;
 
-    const Recognition r = recognise_drive(sector0);
-    if (r.geometry) {
-        state_.sectors_per_track = r.geometry->sectors_per_track;
-        state_.heads = r.geometry->heads;
-        state_.cylinders = r.geometry->cylinders;
-    }
+    const Recognition& r = selection.recognition;
     show_geometry(ui, state_);
     show_text_or_empty(ui, IDC_CONTENT, r.text);
-    state_.content_kind = r.content_kind;
-    state_.gemdos_swapped = r.gemdos_swapped;
     if (r.select_format) select_image_format(ui, *r.select_format);
 }
 
@@ -218,11 +188,16 @@ void MainWindow::init_disk(ui::DialogUi& ui) {
 
 void MainWindow::show_content_again(ui::DialogUi& ui) {
     std::optional<Recognition> r;
-    if (state_.is_drive()) {
-        r = recognise_drive(drive_sector0(drives_, state_.device_number));
-    } else if (state_.is_image_file()) {
-        if (auto file = open_device(state_.device_path, OpenMode::Read); file.ok())
-            if (auto probe = probe_image(**file, state_.image_format); probe.ok()) r = probe->recognition;
+    if (auto device = open_for_reading(state_, drives_); device) {
+        if (state_.is_drive()) {
+            std::array<std::uint8_t, PHYSICAL_SECTOR> sector0{};
+            if (!(*device)->read_at(0, sector0).ok()) sector0.fill(0);
+            r = recognise_drive(sector0);
+        } else if (auto probe = probe_image(**device, state_.image_format); probe.ok()) {
+            r = probe->recognition;
+        }
+    } else if (state_.is_drive()) {
+        r = recognise_drive(std::array<std::uint8_t, PHYSICAL_SECTOR>{});
     }
     if (!r) return;  // an image that no longer opens keeps its line
     state_.content_kind = r->content_kind;

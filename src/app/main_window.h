@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "disk/device_door.h"
 #include "disk/device_state.h"
 #include "disk/imaging.h"
 #include "platform/drives.h"
@@ -39,6 +40,8 @@ public:
 
     DeviceState& state() { return state_; }
     const DeviceState& state() const { return state_; }
+    // Drive n as the list shows it: size, product, system and mounted marks.
+    const DriveInfo& listed_drive(int n) const { return listed_[static_cast<std::size_t>(n)]; }
 
 private:
     // Start-up, the drive list, selection, geometry and the tool dialogs.
@@ -59,7 +62,7 @@ private:
     void read_command(ui::DialogUi& ui);
     void write_command(ui::DialogUi& ui);
     void read_from_drive(ui::DialogUi& ui);
-    void write_to_device(ui::DialogUi& ui);
+    void write_to_device(ui::DialogUi& ui, const WritePermit& permit);
     bool refuse_without_device(ui::DialogUi& ui);
 
     // Image files (main_window_images.cpp).
@@ -76,8 +79,9 @@ private:
     DriveAccess& drives_;
     ToolDialogs& tools_;
     DeviceState state_;
-    // Drives that hold the running system: never written.
-    std::array<bool, DRIVE_COUNT> system_drive_{};
+    // The drive list as detection gave it: what the list box and the
+    // product line show, and what selecting a drive starts from.
+    std::array<DriveInfo, DRIVE_COUNT> listed_{};
     // A selection change came while a command ran and was not followed.
     bool selection_ignored_ = false;
 };

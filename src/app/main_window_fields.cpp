@@ -77,8 +77,7 @@ std::uint64_t parse_field_count(std::string_view text) {
 std::uint64_t field_count(ui::DialogUi& ui, int id) { return parse_field_count(ui.text(id)); }
 
 bool probably_pc_drive(const DeviceState& state) {
-    // The 32-bit table saturates, so it answers as the true size would.
-    return state.is_drive() && probably_pc_disk(state.drive_sectors[static_cast<std::size_t>(state.device_number)]);
+    return state.is_drive() && probably_pc_disk(state.listed_sectors);
 }
 
 void show_number(ui::DialogUi& ui, int id, std::int64_t value) { ui.set_text(id, std::to_string(value)); }

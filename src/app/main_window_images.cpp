@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/main_window_fields.h"
 #include "app/texts.h"
+#include "disk/device_door.h"
 #include "disk/hdf.h"
 #include "disk/imaging.h"
 #include "platform/file_device.h"
@@ -23,35 +24,19 @@ void MainWindow::open_image(ui::DialogUi& ui) {
     const std::string path = ask_image_to_open(ui, state_.image_format);
     if (path.empty()) return;
 
-    auto file = open_device(path, OpenMode::Read);
-    if (!file.ok()) {
-        tell(ui, texts::FILE_OPEN_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
-        return;
-    }
-    auto probe = probe_image(**file, state_.image_format);
-    file->reset();
-    if (!probe.ok()) {
+    auto opened = select_image_file(state_, path, state_.image_format);
+    if (!opened.ok()) {
         tell(ui, texts::FILE_OPEN_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
         return;
     }
 
-    state_.device_path = path;
     ui.set_text(IDC_SELECTED, texts::FILE_SELECTED);
-    state_.device_number = DEVICE_IMAGE_FILE;
-    state_.data_offset = probe->data_offset;
-    state_.cylinders = probe->geometry.cylinders;
-    state_.heads = probe->geometry.heads;
-    state_.sectors_per_track = probe->geometry.sectors_per_track;
-    state_.sector_count = probe->sector_count;
     show_geometry(ui, state_);
     show_number(ui, IDC_SECTOR_COUNT, state_.sector_count);
     ui.set_text(IDC_PRODUCT, texts::EMPTY);
-    state_.start_sector = 0;
     ui.set_text(IDC_START_SECTOR, "0");
 
-    const Recognition& r = probe->recognition;
-    state_.gemdos_swapped = r.gemdos_swapped;
-    state_.content_kind = r.content_kind;
+    const Recognition& r = *opened;
     show_text_or_empty(ui, IDC_CONTENT, r.text);
     if (r.select_format) select_image_format(ui, *r.select_format);
 
@@ -88,7 +73,7 @@ void MainWindow::copy_image_file(ui::DialogUi& ui, const std::string& path, cons
         tell(ui, texts::TARGET_IS_SOURCE, texts::CAPTION_ERROR, MessageIcon::Warning);
         return;
     }
-    auto source = open_device(state_.device_path, OpenMode::Read);
+    auto source = open_for_reading(state_, drives_);
     if (!source.ok()) {
         tell(ui, texts::FILE_OPEN_ERROR, texts::CAPTION_QUESTION, MessageIcon::Error);
         return;

@@ -1,15 +1,18 @@
 // "Read from sel'd" and "Write to sel'd": the window's side of imaging
 // between the Device and an image file.
 #include <memory>
+#include <optional>
 
 #include "../../resources/resource_ids.h"
 #include "app/main_window.h"
 #include "app/main_window_fields.h"
 #include "app/texts.h"
+#include "disk/device_door.h"
 #include "disk/imaging.h"
 #include "platform/file_device.h"
 #include "platform/file_names.h"
 #include "ui/ui_observer.h"
+#include "ui/ui_write_guard.h"
 
 namespace retrodisk {
 
@@ -58,7 +61,7 @@ void MainWindow::read_from_drive(ui::DialogUi& ui) {
     if (path.empty()) return;
     ui.repaint();
 
-    auto drive = drives_.open(state_.device_number, OpenMode::Read);
+    auto drive = open_for_reading(state_, drives_);
     if (!drive.ok()) {
         tell(ui, texts::ACCESS_DENIED, texts::CAPTION_ADMIN, MessageIcon::Error);
         tell(ui, texts::SAVE_FILE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
@@ -92,14 +95,14 @@ void MainWindow::write_command(ui::DialogUi& ui) {
     state_.sector_count = field_count(ui, IDC_SECTOR_COUNT);
     ui.set_text(IDC_COUNT_LINE, texts::sector_count_line(state_.sector_count));
     if (refuse_without_device(ui)) return;
-    if (state_.is_drive() && system_drive_[static_cast<std::size_t>(state_.device_number)]) {
-        tell(ui, texts::SYSTEM_DRIVE, texts::write_to_drive_caption(state_.device_number), MessageIcon::Error);
-        return;
-    }
-    write_to_device(ui);
+    const std::string caption = state_.is_drive() ? texts::write_to_drive_caption(state_.device_number)
+                                                  : std::string(texts::CAPTION_WRITE_FILE);
+    const std::optional<WritePermit> permit = ui::pass_write_guard_in_window(ui, state_, drives_, caption);
+    if (!permit) return;
+    write_to_device(ui, *permit);
 }
 
-void MainWindow::write_to_device(ui::DialogUi& ui) {
+void MainWindow::write_to_device(ui::DialogUi& ui, const WritePermit& permit) {
     read_image_format(ui, state_);
     state_.swap_lh = ui.checked(IDC_SWAP_LH);
     const std::string source_path = ask_write_source(ui, state_.image_format);
@@ -119,8 +122,7 @@ void MainWindow::write_to_device(ui::DialogUi& ui) {
         !confirm(ui, texts::PROBABLY_PC_DISK, texts::CAPTION_WARNING, MessageIcon::Warning))
         return;
 
-    auto device = to_drive ? drives_.open(state_.device_number, OpenMode::Write)
-                           : open_device(state_.device_path, OpenMode::Write);
+    auto device = open_for_writing(state_, drives_, permit, OpenMode::Write);
     if (!device.ok()) {
         tell(ui, texts::ACCESS_DENIED, texts::CAPTION_ADMIN, MessageIcon::Error);
         tell(ui, texts::WRITE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);

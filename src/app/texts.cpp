@@ -11,7 +11,6 @@ namespace texts {
 const char* const PROGRESS_BAR_FAILED = "Progress Bar Failed.";
 
 const char* const NOTHING_SELECTED = "No drive or image file selected.";
-const char* const SYSTEM_DRIVE = "This drive holds the running system. Writing to it is refused.";
 const char* const SYSTEM_DRIVE_MARK = ", system";
 const char* const SOURCE_IS_DEVICE =
     "The file to write is the selected image file itself. Choose another file.";

@@ -43,7 +43,6 @@ using disk_texts::CAPTION_QUESTION;  // "???"
 
 // Refusals of our own.
 extern const char* const NOTHING_SELECTED;   // "No drive or image file selected."
-extern const char* const SYSTEM_DRIVE;       // "This drive holds the running system. Writing to it is refused."
 // Appended to the list line of the drive that holds the running system.
 extern const char* const SYSTEM_DRIVE_MARK;
 using disk_texts::TARGET_IS_SOURCE;  // "The target is the selected image file itself. Choose another file."

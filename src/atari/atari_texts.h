@@ -28,6 +28,13 @@ inline constexpr const char* BLANK = " ";
 inline constexpr const char* NO_PARTITION_TABLE = "No partition table found.";
 inline constexpr const char* SEEK_P_HINT = "\"Seek P\" searches for partitions.";
 
+// The captions the write guard asks and refuses under, one per writing
+// action of the browser and of the atari commands.
+inline constexpr const char* CAPTION_ADD_FILES = "Add files";
+inline constexpr const char* CAPTION_NEW_FOLDER = "New folder";
+inline constexpr const char* CAPTION_WRITE_PT = "Write PT";
+inline constexpr const char* CAPTION_PT_FROM_FILE = "PT from file";
+
 // "Used: U KB  Free: F KB".
 std::string free_space_line(unsigned long long used_kb, unsigned long long free_kb);
 

@@ -3,50 +3,25 @@
 #include "atari/atari_texts.h"
 #include "cli/commands.h"
 #include "cli/device_argument.h"
-#include "disk/hdf.h"
-#include "disk/imaging.h"
-#include "disk/recognition.h"
+#include "disk/device_door.h"
 
 namespace retrodisk::cli {
 
-Result<Recognition> recognise_image_file(BlockDevice& file, DeviceState& state) {
-    auto first = first_bytes(file, IMAGE_PROBE_BYTES);
-    if (!first) return file_open_failed(reason_of(first.error()));
-    state.device_number = DEVICE_IMAGE_FILE;
-    state.image_format = guess_image_format(*first);
-    auto probe = probe_image(file, state.image_format);
-    if (!probe) return probe.error();
-    state.data_offset = probe->data_offset;
-    state.sector_count = probe->sector_count;
-    return probe->recognition;
+Error selection_refused(const DeviceArgument& device, const Error& error) {
+    return device.drive ? device_open_refused(device, error) : error;
 }
 
-std::optional<int> open_gemdos(CommandContext& ctx, const std::string& argument, OpenMode mode,
-                               GemdosSession& session) {
+std::optional<int> open_gemdos(CommandContext& ctx, const std::string& argument, GemdosSession& session,
+                               const WritePermit* permit) {
     std::string problem;
     auto device = resolve_device(argument, ctx.env.drives, problem);
     if (!device) return ctx.usage_error(problem);
-    auto opened = open_argument(*device, ctx.env.drives, mode);
-    if (!opened) return ctx.fail(device_open_refused(*device, opened.error()));
-    std::unique_ptr<BlockDevice> handle = std::move(*opened);
-
     DeviceState& state = session.state;
-    state.device_path = device->path;
-    state.device_number = device->info ? device->info->number : DEVICE_IMAGE_FILE;
-    Recognition recognition;
-    if (device->drive) {
-        std::vector<std::uint8_t> sector0(PHYSICAL_SECTOR, 0);
-        if (!handle->read_at(0, sector0)) std::fill(sector0.begin(), sector0.end(), 0);
-        recognition = recognise_drive(sector0);
-        state.sector_count = drive_sector_count(*device, *handle);
-    } else {
-        auto recognised = recognise_image_file(*handle, state);
-        if (!recognised) return ctx.fail(recognised.error());
-        recognition = *recognised;
-    }
-    state.content_kind = recognition.content_kind;
-    state.gemdos_swapped = recognition.gemdos_swapped;
-    start_session(session, std::move(handle));
+    if (auto selected = select_argument(*device, ctx.env.drives, state); !selected)
+        return ctx.fail(selection_refused(*device, selected.error()));
+    auto opened = permit ? open_for_writing(state, ctx.env.drives, *permit) : open_for_reading(state, ctx.env.drives);
+    if (!opened) return ctx.fail(device_open_refused(*device, opened.error()));
+    start_session(session, std::move(*opened));
     return std::nullopt;
 }
 

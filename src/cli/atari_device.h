@@ -8,21 +8,21 @@
 
 #include "atari/gemdos_session.h"
 #include "cli/command.h"
-#include "disk/recognition.h"
-#include "platform/file_device.h"
+#include "cli/device_argument.h"
+#include "disk/device_door.h"
 
 namespace retrodisk::cli {
 
-// Opens DEVICE (an image file, or a drive) in `mode`, recognises its sector
-// 0 into `session.state` and lists its partitions. Returns an exit status
-// when it failed (the message written), else nothing.
-std::optional<int> open_gemdos(CommandContext& ctx, const std::string& argument, OpenMode mode,
-                               GemdosSession& session);
+// Selects DEVICE (an image file, or a drive) through the door into
+// `session.state`, opens it (for writing with `permit`, else for reading)
+// and lists its partitions. Returns an exit status when it failed (the
+// message written), else nothing.
+std::optional<int> open_gemdos(CommandContext& ctx, const std::string& argument, GemdosSession& session,
+                               const WritePermit* permit = nullptr);
 
-// What "Open Image file" finds in an opened image file, with the format its
-// first bytes suggest: the format, data offset and sector count go into
-// `state` (which becomes an image file's), the recognition is returned.
-Result<Recognition> recognise_image_file(BlockDevice& file, DeviceState& state);
+// The error of a DEVICE that could not be selected, as the command line
+// shows it: a drive's as access denied, an image file's as it came.
+Error selection_refused(const DeviceArgument& device, const Error& error);
 
 struct RowPath {
     int row = 0;       // counted from 1, as `atari parts` prints them

@@ -31,7 +31,7 @@ constexpr OptionSpec GET_OPTIONS[] = {
 int parts_command(CommandContext& ctx) {
     DeviceState state;
     GemdosSession session(state);
-    if (auto failed = open_gemdos(ctx, ctx.args.positionals[0], OpenMode::Read, session)) return *failed;
+    if (auto failed = open_gemdos(ctx, ctx.args.positionals[0], session)) return *failed;
     if (ctx.args.has("--json")) {
         JsonWriter json;
         json.begin_array();
@@ -101,7 +101,7 @@ int ls_command(CommandContext& ctx) {
     if (!where) return EXIT_USAGE;
     DeviceState state;
     GemdosSession session(state);
-    if (auto failed = open_gemdos(ctx, ctx.args.positionals[0], OpenMode::Read, session)) return *failed;
+    if (auto failed = open_gemdos(ctx, ctx.args.positionals[0], session)) return *failed;
     if (auto failed = choose_row(ctx, session, where->row)) return *failed;
     auto found = walk_to(session, where->path);
     if (!found) return ctx.fail(found.error());
@@ -226,7 +226,7 @@ int get_command(CommandContext& ctx) {
 
     DeviceState state;
     GemdosSession session(state);
-    if (auto failed = open_gemdos(ctx, ctx.args.positionals[0], OpenMode::Read, session)) return *failed;
+    if (auto failed = open_gemdos(ctx, ctx.args.positionals[0], session)) return *failed;
     CliExtractListener listener(ctx, destination, ctx.args.has("--overwrite"));
     ExtractOptions options;
     options.entry_times = !ctx.args.has("--current-time");

@@ -19,6 +19,7 @@
 #include "cli/device_argument.h"
 #include "cli/json.h"
 #include "cli/write_checks.h"
+#include "disk/disk_texts.h"
 #include "platform/file_device.h"
 
 namespace retrodisk::cli {
@@ -43,27 +44,33 @@ struct OpenedDevice {
     std::uint32_t sectors = 0;  // the Device's size in 512-byte sectors
 };
 
-// Resolves and opens DEVICE; an exit status when that failed.
-std::variant<OpenedDevice, int> open_for(CommandContext& ctx, const std::string& argument, OpenMode mode,
+// Resolves and opens DEVICE, for writing after the guard and the question
+// when `write_caption` is given; an exit status when that failed.
+std::variant<OpenedDevice, int> open_for(CommandContext& ctx, const std::string& argument,
                                          const std::string& write_caption = "") {
     std::string problem;
     auto device = resolve_device(argument, ctx.env.drives, problem);
     if (!device) return ctx.usage_error(problem);
-    if (!write_caption.empty())
-        if (auto status = confirm_drive_write(ctx, *device, write_caption, "Are you sure?")) return *status;
-    auto opened = open_argument(*device, ctx.env.drives, mode);
+    std::optional<WritePermit> permit;
+    if (!write_caption.empty()) {
+        auto confirmed = confirm_drive_write(ctx, *device, write_caption, disk_texts::ARE_YOU_SURE);
+        if (auto* status = std::get_if<int>(&confirmed)) return *status;
+        permit = std::get<WritePermit>(confirmed);
+    }
+    DeviceState state;
+    if (auto selected = select_argument(*device, ctx.env.drives, state); !selected)
+        return ctx.fail(selection_refused(*device, selected.error()));
+    auto opened = permit ? open_for_writing(state, ctx.env.drives, *permit) : open_for_reading(state, ctx.env.drives);
     if (!opened) return ctx.fail(device_open_refused(*device, opened.error()));
     OpenedDevice out{*device, std::move(*opened), 0};
     if (device->drive) {
-        out.sectors = drive_sector_count(*device, *out.device);
+        out.sectors = static_cast<std::uint32_t>(state.sector_count);
         return out;
     }
     // An image file's disk starts at its data offset, as in the browser.
-    DeviceState state;
-    if (auto recognised = recognise_image_file(*out.device, state); !recognised) return ctx.fail(recognised.error());
     out.device = std::make_unique<ComposedDevice>(std::move(out.device), raw_layout(state));
     auto length = out.device->size();
-    out.sectors = length ? sectors_of_length(*length) : 0;
+    out.sectors = length ? static_cast<std::uint32_t>(sectors_of_length(*length)) : 0;
     return out;
 }
 
@@ -107,7 +114,7 @@ std::optional<int> run_seek(CommandContext& ctx, OpenedDevice& opened, SeekResul
 }
 
 int seek_command(CommandContext& ctx) {
-    auto opened = open_for(ctx, ctx.args.positionals[0], OpenMode::Read);
+    auto opened = open_for(ctx, ctx.args.positionals[0]);
     if (auto* status = std::get_if<int>(&opened)) return *status;
     SeekResult result;
     auto status = run_seek(ctx, std::get<OpenedDevice>(opened), result);
@@ -140,7 +147,7 @@ void print_atari_listing(const CommandContext& ctx, BlockDevice& device, const S
 int write_pt_command(CommandContext& ctx) {
     const std::string& backup_path = ctx.args.positionals[1];
     if (auto refusal = refuse_drive_as_target(backup_path)) return ctx.fail(*refusal);
-    auto opened_or = open_for(ctx, ctx.args.positionals[0], OpenMode::ReadWrite, "Write PT");
+    auto opened_or = open_for(ctx, ctx.args.positionals[0], atari_texts::CAPTION_WRITE_PT);
     if (auto* status = std::get_if<int>(&opened_or)) return *status;
     OpenedDevice& opened = std::get<OpenedDevice>(opened_or);
     if (same_file(backup_path, opened.argument.path))
@@ -174,7 +181,7 @@ int restore_pt_command(CommandContext& ctx) {
     if (!file) return ctx.fail(atari_texts::file_open_failed(reason_of(file.error())));
     auto sector0 = read_table_file(**file, file_path);
     if (!sector0) return ctx.fail(sector0.error());
-    auto opened_or = open_for(ctx, ctx.args.positionals[0], OpenMode::ReadWrite, "PT from file");
+    auto opened_or = open_for(ctx, ctx.args.positionals[0], atari_texts::CAPTION_PT_FROM_FILE);
     if (auto* status = std::get_if<int>(&opened_or)) return *status;
     OpenedDevice& opened = std::get<OpenedDevice>(opened_or);
     if (auto put = restore_partition_table(*opened.device, *sector0); !put) return ctx.fail(put.error());
@@ -208,9 +215,10 @@ std::int64_t system_now() {
     return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()).time_since_epoch().count();
 }
 
-// Opens DEVICE read and write, chooses the row and walks into the folder.
-std::optional<int> open_folder_of(CommandContext& ctx, GemdosSession& session, const RowPath& where) {
-    if (auto failed = open_gemdos(ctx, ctx.args.positionals[0], OpenMode::ReadWrite, session)) return failed;
+// Opens DEVICE for writing, chooses the row and walks into the folder.
+std::optional<int> open_folder_of(CommandContext& ctx, GemdosSession& session, const RowPath& where,
+                                  const WritePermit& permit) {
+    if (auto failed = open_gemdos(ctx, ctx.args.positionals[0], session, &permit)) return failed;
     if (auto failed = choose_row(ctx, session, where.row)) return failed;
     auto found = walk_to(session, where.path);
     if (!found) return ctx.fail(found.error());
@@ -222,20 +230,21 @@ std::optional<int> open_folder_of(CommandContext& ctx, GemdosSession& session, c
     return std::nullopt;
 }
 
-std::optional<int> confirm_put(CommandContext& ctx, const std::string& caption) {
+std::variant<WritePermit, int> confirm_put(CommandContext& ctx, const std::string& caption) {
     std::string problem;
     auto device = resolve_device(ctx.args.positionals[0], ctx.env.drives, problem);
     if (!device) return ctx.usage_error(problem);
-    return confirm_drive_write(ctx, *device, caption, "Are you sure?");
+    return confirm_drive_write(ctx, *device, caption, disk_texts::ARE_YOU_SURE);
 }
 
 int put_command(CommandContext& ctx) {
     auto where = parse_row_path(ctx, ctx.args.positionals[1]);
     if (!where) return EXIT_USAGE;
-    if (auto status = confirm_put(ctx, "Add files")) return *status;
+    auto confirmed = confirm_put(ctx, atari_texts::CAPTION_ADD_FILES);
+    if (auto* status = std::get_if<int>(&confirmed)) return *status;
     DeviceState state;
     GemdosSession session(state);
-    if (auto failed = open_folder_of(ctx, session, *where)) return *failed;
+    if (auto failed = open_folder_of(ctx, session, *where, std::get<WritePermit>(confirmed))) return *failed;
     const std::vector<std::string> files(ctx.args.positionals.begin() + 2, ctx.args.positionals.end());
     const std::string selection = selection_caption(files);
     AddFilesOptions options;
@@ -276,10 +285,11 @@ int mkdir_command(CommandContext& ctx) {
     std::string name = argument.substr(slash + 1);
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    if (auto status = confirm_put(ctx, "New folder")) return *status;
+    auto confirmed = confirm_put(ctx, atari_texts::CAPTION_NEW_FOLDER);
+    if (auto* status = std::get_if<int>(&confirmed)) return *status;
     DeviceState state;
     GemdosSession session(state);
-    if (auto failed = open_folder_of(ctx, session, *where)) return *failed;
+    if (auto failed = open_folder_of(ctx, session, *where, std::get<WritePermit>(confirmed))) return *failed;
     AddReport report(ctx);
     if (report.stopped()) {
         ctx.err << "Stopped; no folder was made.\n";
@@ -302,7 +312,7 @@ int image_command(CommandContext& ctx) {
     if (auto refusal = refuse_drive_as_target(target_path)) return ctx.fail(*refusal);
     DeviceState state;
     GemdosSession session(state);
-    if (auto failed = open_gemdos(ctx, ctx.args.positionals[0], OpenMode::Read, session)) return *failed;
+    if (auto failed = open_gemdos(ctx, ctx.args.positionals[0], session)) return *failed;
     if (*row > session.partitions.size())
         return ctx.fail(Error{"No partition " + std::to_string(*row) + " (the disk lists " +
                                   std::to_string(session.partitions.size()) + ").",

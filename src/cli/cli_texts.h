@@ -8,4 +8,7 @@ namespace retrodisk::cli_texts {
 extern const char* const STOPPED_NOTHING_WRITTEN;    // "Stopped; nothing was written."
 extern const char* const CANCELLED_NOTHING_WRITTEN;  // "Cancelled; nothing was written."
 
+// Added to the write guard's refusal of a drive detection does not list.
+extern const char* const NAME_A_LISTED_DRIVE;  // " Name it as drive:N from 'retrodisk drives'."
+
 }  // namespace retrodisk::cli_texts

@@ -1,4 +1,5 @@
 #include "cli/device_argument.h"
+#include "disk/device_door.h"
 #include "disk/disk_texts.h"
 #include "platform/file_names.h"
 
@@ -54,18 +55,47 @@ std::optional<DeviceArgument> resolve_device(const std::string& argument, DriveA
     return device;
 }
 
-Result<std::unique_ptr<BlockDevice>> open_argument(const DeviceArgument& device, DriveAccess& drives, OpenMode mode) {
-    if (device.info) return drives.open(device.info->number, mode);
-    return open_device(device.path, mode);
+DeviceState named_state(const DeviceArgument& device) {
+    DeviceState state;
+    state.device_path = device.path;
+    if (device.info) {
+        state.device_number = device.info->number;
+        state.listed_sectors = device.info->sectors;
+    } else if (device.drive) {
+        state.device_number = DEVICE_UNLISTED_DRIVE;
+        if (device.holder) state.holding_drive = device.holder->number;
+    } else {
+        state.device_number = DEVICE_IMAGE_FILE;
+    }
+    return state;
+}
+
+Result<SelectedDevice> select_argument(const DeviceArgument& device, DriveAccess& drives, DeviceState& state,
+                                       std::optional<ImageFormat> format) {
+    SelectedDevice selected;
+    if (device.drive) {
+        const DriveSelection found =
+            device.info ? select_drive(state, drives, *device.info)
+                        : select_unlisted_drive(state, device.path,
+                                                device.holder ? std::optional<int>(device.holder->number) : std::nullopt);
+        if (found.open_failure) return *found.open_failure;
+        selected.recognition = found.recognition;
+        selected.read_failure = found.read_failure;
+        return selected;
+    }
+    if (!format) {
+        auto guessed = guessed_image_format(device.path);
+        if (!guessed) return guessed.error();
+        format = *guessed;
+    }
+    auto recognised = select_image_file(state, device.path, *format);
+    if (!recognised) return recognised.error();
+    selected.recognition = *recognised;
+    selected.opened_format = *format;
+    return selected;
 }
 
 std::uint64_t sectors_of_length(std::uint64_t length) { return length / PHYSICAL_SECTOR; }
-
-std::uint64_t drive_sector_count(const DeviceArgument& device, BlockDevice& opened) {
-    if (device.info && device.info->sectors != 0) return device.info->sectors;
-    auto size = opened.size();
-    return size ? sectors_of_length(*size) : 0;
-}
 
 std::optional<Error> refuse_drive_as_target(const std::string& target) {
     if (target.rfind("drive:", 0) == 0 || is_drive_path(target) || is_device_node(target))

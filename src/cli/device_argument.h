@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/result.h"
+#include "disk/device_door.h"
 #include "disk/drive_list.h"
 #include "platform/drives.h"
 #include "platform/file_device.h"
@@ -34,16 +35,28 @@ struct DeviceArgument {
 // Resolves the argument; an empty result with `problem` set is a usage error.
 std::optional<DeviceArgument> resolve_device(const std::string& argument, DriveAccess& drives, std::string& problem);
 
-// Opens it: a listed drive through DriveAccess, anything else by its path.
-// Errors are the opener's own; callers put the system's texts on them.
-Result<std::unique_ptr<BlockDevice>> open_argument(const DeviceArgument& device, DriveAccess& drives, OpenMode mode);
+// The DeviceState DEVICE stands for before it is opened: a listed drive by
+// its number and path, an unlisted one by its path (with the listed drive
+// it is a part of), an image file by its path.
+DeviceState named_state(const DeviceArgument& device);
 
-// The size of a drive in 512-byte sectors: detection's, else the device's own.
-std::uint64_t drive_sector_count(const DeviceArgument& device, BlockDevice& opened);
+// What selecting DEVICE through the door found.
+struct SelectedDevice {
+    Recognition recognition;
+    ImageFormat opened_format = RAW;     // an image file: the format it was opened in
+    std::optional<Error> read_failure;  // a drive whose sector 0 could not be read
+};
+
+// Selects DEVICE into `state` as the window selects a drive or opens an
+// image file: a drive as the door selects it, an image file in `format`,
+// else in the one its first bytes suggest. A drive that does not open fails
+// with the opener's error; an image file with "File open failed." or what
+// its probe found.
+Result<SelectedDevice> select_argument(const DeviceArgument& device, DriveAccess& drives, DeviceState& state,
+                                       std::optional<ImageFormat> format = std::nullopt);
 
 // The whole sectors of a file: its length / 512.
 std::uint64_t sectors_of_length(std::uint64_t length);
-
 
 // A target file of read, create, convert and swap must not be a drive: an
 // error that says so, or nothing.

@@ -2,6 +2,7 @@
 #include "cli/commands.h"
 #include "cli/device_argument.h"
 #include "cli/json.h"
+#include "disk/device_door.h"
 #include "disk/geometry.h"
 #include "disk/hdf.h"
 
@@ -56,51 +57,37 @@ int print_info(const CommandContext& ctx, const DeviceArgument& device, const De
 }
 
 int drive_info(CommandContext& ctx, const DeviceArgument& device, std::optional<ImageFormat> format) {
-    auto opened = open_argument(device, ctx.env.drives, OpenMode::Read);
-    if (!opened) return ctx.fail(access_denied(device.label() + ": " + reason_of(opened.error())));
-    BlockDevice& drive = **opened;
+    DeviceState state;
+    auto selected = select_argument(device, ctx.env.drives, state);
+    if (!selected) return ctx.fail(access_denied(device.label() + ": " + reason_of(selected.error())));
     DeviceInfo info;
     info.selected = device.info ? "Drive " + std::to_string(device.info->number) + " selected" : "Drive selected";
     info.selected_is = device.info && !device.info->product.empty() ? device.info->product : device.path;
     info.selected_path = info.selected_is;
-    info.sector_count = drive_sector_count(device, drive);
+    info.sector_count = state.sector_count;
     // A sector 0 that cannot be read recognises nothing, as in the window.
-    std::vector<std::uint8_t> sector0(PHYSICAL_SECTOR, 0);
-    auto read = drive.read_at(0, sector0);
-    if (!read) {
-        ctx.err << "Warning: sector 0 could not be read (" << reason_of(read.error()) << ").\n";
-        std::fill(sector0.begin(), sector0.end(), 0);
-    }
-    info.recognition = recognise_drive(sector0);
-    info.geometry = info.recognition.geometry.value_or(default_geometry(info.sector_count));
+    if (selected->read_failure)
+        ctx.err << "Warning: sector 0 could not be read (" << reason_of(*selected->read_failure) << ").\n";
+    info.recognition = selected->recognition;
+    info.geometry = Geometry{state.cylinders, state.heads, state.sectors_per_track};
     info.format = format.value_or(info.recognition.select_format.value_or(RAW));
     return print_info(ctx, device, info);
 }
 
 int image_info(CommandContext& ctx, const DeviceArgument& device, std::optional<ImageFormat> format) {
-    auto opened = open_device(device.path, OpenMode::Read);
-    if (!opened) return ctx.fail(file_open_failed(reason_of(opened.error())));
-    BlockDevice& file = **opened;
-    ImageFormat chosen = RAW;
-    if (format) {
-        chosen = *format;
-    } else {
-        auto first = first_bytes(file, IMAGE_PROBE_BYTES);
-        if (!first) return ctx.fail(file_open_failed(reason_of(first.error())));
-        chosen = guess_image_format(*first);
-    }
-    auto probe = probe_image(file, chosen);
-    if (!probe) return ctx.fail(probe.error());
+    DeviceState state;
+    auto selected = select_argument(device, ctx.env.drives, state, format);
+    if (!selected) return ctx.fail(selected.error());
     DeviceInfo info;
     info.selected = "File selected";
     info.selected_is = path_tail(device.path);
     info.selected_path = device.path;
-    info.data_offset = probe->data_offset;
-    info.recognition = probe->recognition;
-    info.sector_count = probe->sector_count;
-    info.geometry = probe->geometry;
+    info.data_offset = state.data_offset;
+    info.recognition = selected->recognition;
+    info.sector_count = state.sector_count;
+    info.geometry = Geometry{state.cylinders, state.heads, state.sectors_per_track};
     // The recognition moves the radio buttons; the rest stays as opened.
-    info.format = probe->recognition.select_format.value_or(chosen);
+    info.format = info.recognition.select_format.value_or(selected->opened_format);
     return print_info(ctx, device, info);
 }
 

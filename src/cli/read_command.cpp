@@ -2,6 +2,7 @@
 // raw device) into a RAW, HDF or HDF 256 image file.
 #include "cli/commands.h"
 #include "cli/device_argument.h"
+#include "disk/device_door.h"
 #include "disk/geometry.h"
 
 namespace retrodisk::cli {
@@ -21,26 +22,32 @@ int read_command(CommandContext& ctx) {
     if (same_file(source->path, target_path))
         return ctx.fail(save_file_failed(target_path + " is the source itself; it would be overwritten"));
 
-    auto opened = open_argument(*source, ctx.env.drives, OpenMode::Read);
+    // What the window would have after selecting the drive: the default
+    // geometry, or the PLUSIDEDOS one; HDF 256 for an 8-bit disk. An image
+    // file is read as a raw device, from byte 0.
+    DeviceState state = named_state(*source);
+    Recognition recognition;
+    if (source->drive) {
+        auto selected = select_argument(*source, ctx.env.drives, state);
+        if (!selected)
+            return ctx.fail({access_denied(source->label() + ": " + reason_of(selected.error())), save_file_failed("")});
+        recognition = selected->recognition;
+    }
+    auto opened = open_for_reading(state, ctx.env.drives);
     if (!opened) {
         const std::string reason = source->label() + ": " + reason_of(opened.error());
         return ctx.fail({source->drive ? access_denied(reason) : file_open_failed(reason), save_file_failed("")});
     }
     BlockDevice& device = **opened;
-    std::uint64_t sectors = 0;
-    if (source->drive) {
-        sectors = drive_sector_count(*source, device);
-    } else {
+    std::uint64_t sectors = state.sector_count;
+    if (!source->drive) {
         auto length = device.size();
         if (!length) return ctx.fail({file_open_failed(reason_of(length.error())), save_file_failed("")});
         sectors = sectors_of_length(*length);
+        std::vector<std::uint8_t> sector0(PHYSICAL_SECTOR, 0);
+        if (!device.read_at(0, sector0)) std::fill(sector0.begin(), sector0.end(), 0);
+        recognition = recognise_drive(sector0);
     }
-
-    // What the window would have after selecting the drive: the default
-    // geometry, or the PLUSIDEDOS one; HDF 256 for an 8-bit disk.
-    std::vector<std::uint8_t> sector0(PHYSICAL_SECTOR, 0);
-    if (!device.read_at(0, sector0)) std::fill(sector0.begin(), sector0.end(), 0);
-    const Recognition recognition = recognise_drive(sector0);
 
     ReadRequest request;
     request.format = format.value_or(recognition.select_format.value_or(RAW));

@@ -1,5 +1,5 @@
-// DEVICE of the vardel commands: opened the way the main window would
-// select it and the Vardel browser would open it. The format follows
+// DEVICE of the vardel commands: selected and opened through the door, as
+// the main window selects it and the Vardel browser opens it. The format follows
 // --format, else the recognition (an 8-bit Vardel disk is HDF 256), else the
 // file's header; the geometry follows --chs, else what selecting the drive
 // or opening the image sets.
@@ -33,12 +33,13 @@ struct OpenedVardelDevice {
     SectorView& sectors() { return logical->sectors(); }
 };
 
-// Resolves, opens (reading and writing when `write`) and reads the table;
+// Resolves, selects and opens through the door (reading and writing when
+// `write`, after the write guard) and reads the table;
 // a disk whose table carries no Vardels is refused, saying what it holds.
 // On failure it has written the usage error or the message, and returns
 // nothing with `status` set.
-std::optional<OpenedVardelDevice> open_vardel_device(CommandContext& ctx, const std::string& argument, bool write,
-                                                     int& status, bool load_table = true);
+std::optional<OpenedVardelDevice> open_vardel_disk(CommandContext& ctx, const std::string& argument, bool write,
+                                                   int& status, bool load_table = true);
 
 // Where to find the geometry when the CAT headers are not where it places
 // them: the guess command on DEVICE, then --chs.
@@ -61,9 +62,5 @@ std::optional<std::uint32_t> find_file(const Cat& cat, const std::string& name);
 
 // "y"/"yes" on the answers stream goes on; anything else, or none, is Cancel.
 bool ask_yes(const CommandContext& ctx, const std::string& caption, const std::string& question);
-
-// A drive that holds the running system, or a mounted volume without
-// --force, or that detection does not list, is not written to.
-std::optional<Error> refuse_drive_for_writing(const CommandContext& ctx, const DeviceArgument& device);
 
 }  // namespace retrodisk::cli

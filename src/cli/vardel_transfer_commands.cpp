@@ -23,7 +23,7 @@ int get_command(CommandContext& ctx) {
         return ctx.usage_error("at most " + std::to_string(MOST_PICKS) + " files at a time, as the selection holds");
 
     int status = EXIT_DONE;
-    auto disk = open_vardel_device(ctx, ctx.args.positionals[0], false, status);
+    auto disk = open_vardel_disk(ctx, ctx.args.positionals[0], false, status);
     if (!disk) return status;
 
     zx::ExportRequest request;
@@ -78,11 +78,8 @@ std::string prefix_option(const CommandContext& ctx, std::string_view name, cons
 
 int put_command(CommandContext& ctx) {
     int status = EXIT_DONE;
-    auto disk = open_vardel_device(ctx, ctx.args.positionals[0], true, status);
+    auto disk = open_vardel_disk(ctx, ctx.args.positionals[0], true, status);
     if (!disk) return status;
-    if (disk->argument.drive) {
-        if (auto refusal = refuse_drive_for_writing(ctx, disk->argument)) return ctx.fail(*refusal);
-    }
     // The prefixes and counters live for this one command.
     zx::ImportNaming naming;
     naming.headerless_prefix = prefix_option(ctx, "--hl", "hl");

@@ -29,7 +29,7 @@ void hint_misplaced(const CommandContext& ctx, std::size_t count) {
 
 int list_command(CommandContext& ctx) {
     int status = EXIT_DONE;
-    auto disk = open_vardel_device(ctx, ctx.args.positionals[0], false, status);
+    auto disk = open_vardel_disk(ctx, ctx.args.positionals[0], false, status);
     if (!disk) return status;
     const VardelTable& table = disk->volume->table();
     if (ctx.args.has("--json")) {
@@ -58,7 +58,7 @@ int cat_command(CommandContext& ctx) {
     const auto index = vardel_letter_argument(ctx, ctx.args.positionals[1]);
     if (!index) return EXIT_USAGE;
     int status = EXIT_DONE;
-    auto disk = open_vardel_device(ctx, ctx.args.positionals[0], false, status);
+    auto disk = open_vardel_disk(ctx, ctx.args.positionals[0], false, status);
     if (!disk) return status;
     auto cat = disk->volume->read_cat(*index);
     if (!cat) return ctx.fail(cat.error());
@@ -111,11 +111,8 @@ int erase_command(CommandContext& ctx) {
     const auto named = named_file_arguments(ctx);
     if (!named) return EXIT_USAGE;
     int status = EXIT_DONE;
-    auto disk = open_vardel_device(ctx, ctx.args.positionals[0], true, status);
+    auto disk = open_vardel_disk(ctx, ctx.args.positionals[0], true, status);
     if (!disk) return status;
-    if (disk->argument.drive) {
-        if (auto refusal = refuse_drive_for_writing(ctx, disk->argument)) return ctx.fail(*refusal);
-    }
     if (named->size() > MAX_PICKS)
         return ctx.usage_error("at most " + std::to_string(MAX_PICKS) + " files at a time, as the selection holds");
 
@@ -146,7 +143,7 @@ int erase_command(CommandContext& ctx) {
 
 int guess_command(CommandContext& ctx) {
     int status = EXIT_DONE;
-    auto disk = open_vardel_device(ctx, ctx.args.positionals[0], false, status);
+    auto disk = open_vardel_disk(ctx, ctx.args.positionals[0], false, status);
     if (!disk) return status;
     const auto found = guess_geometry(disk->sectors(), disk->volume->table());
     if (!found) {
@@ -171,7 +168,7 @@ int span_command(CommandContext& ctx) {
     const auto index = vardel_letter_argument(ctx, ctx.args.positionals[1]);
     if (!index) return EXIT_USAGE;
     int status = EXIT_DONE;
-    auto disk = open_vardel_device(ctx, ctx.args.positionals[0], false, status);
+    auto disk = open_vardel_disk(ctx, ctx.args.positionals[0], false, status);
     if (!disk) return status;
     const VardelPlace p = disk->volume->place(*index);
     if (ctx.args.has("--json")) {
@@ -218,7 +215,7 @@ int init_command(CommandContext& ctx) {
     if (!ctx.args.has("--chs")) return ctx.usage_error("--chs C,H,S is needed: the geometry to lay the Vardels out in");
     const bool dry_run = ctx.args.has("--dry-run");
     int status = EXIT_DONE;
-    auto disk = open_vardel_device(ctx, ctx.args.positionals[0], !dry_run, status, false);
+    auto disk = open_vardel_disk(ctx, ctx.args.positionals[0], !dry_run, status, false);
     if (!disk) return status;
     DeviceState& s = disk->state;
 
@@ -244,9 +241,8 @@ int init_command(CommandContext& ctx) {
 
     if (auto ok = layout.check(); !ok) return ctx.fail(ok.error());
     if (disk->argument.drive) {
-        if (auto refusal = refuse_drive_for_writing(ctx, disk->argument)) return ctx.fail(*refusal);
         if (!ctx.args.has("--yes")) {
-            const std::uint64_t sectors = s.drive_full_sectors[static_cast<std::size_t>(s.device_number)];
+            const std::uint64_t sectors = s.listed_sectors;
             if (!ask_yes(ctx, texts::CAPTION_DATA_LOSS, texts::ARE_YOU_SURE) ||
                 (probably_pc_disk(sectors) && !ask_yes(ctx, texts::CAPTION_WARNING, texts::PROBABLY_PC_DISK))) {
                 ctx.err << "Cancelled; nothing was written.\n";

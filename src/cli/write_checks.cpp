@@ -20,28 +20,38 @@ Answer ask(const CommandContext& ctx, const std::string& caption, const std::str
     return got && (line == "y" || line == "yes") ? Answer::Yes : Answer::No;
 }
 
-std::optional<Error> refuse_drive(const CommandContext& ctx, const DeviceArgument& device, const std::string& caption) {
-    const DriveInfo* drive = device.info ? &*device.info : device.holder ? &*device.holder : nullptr;
-    if (!drive)
-        return Error{"This drive is not in the drive list, so what it holds cannot be checked; nothing is "
-                     "written to it. Name it as drive:N from 'retrodisk drives'.",
-                     caption, MessageIcon::Error, ""};
-    if (drive->system)
-        return Error{"This drive holds the running system; nothing is ever written to it.", caption,
-                     MessageIcon::Error, ""};
-    if (drive->mounted && !ctx.args.has("--force"))
-        return Error{"This drive holds a mounted volume; unmount it first, or add --force.", caption,
-                     MessageIcon::Error, ""};
-    return std::nullopt;
+namespace {
+
+// The guard's question on the command line: --force answers it.
+class ForceAnswers final : public WriteQuestions {
+public:
+    explicit ForceAnswers(const CommandContext& ctx) : ctx_(ctx) {}
+    bool write_to_mounted_drive(const std::string& /*caption*/) override { return ctx_.args.has("--force"); }
+
+private:
+    const CommandContext& ctx_;
+};
+
+}  // namespace
+
+std::variant<WritePermit, Error> guard_write(const CommandContext& ctx, const DeviceArgument& device,
+                                             const std::string& caption) {
+    ForceAnswers questions(ctx);
+    auto outcome = pass_write_guard(named_state(device), ctx.env.drives, caption, questions);
+    if (auto* permit = std::get_if<WritePermit>(&outcome)) return *permit;
+    Error refusal = std::get<WriteRefusal>(outcome).error;
+    if (!device.info && !device.holder) refusal.text += cli_texts::NAME_A_LISTED_DRIVE;
+    return refusal;
 }
 
-std::optional<int> confirm_drive_write(const CommandContext& ctx, const DeviceArgument& device,
-                                       const std::string& caption, const std::string& question) {
-    if (!device.drive) return std::nullopt;
-    if (auto refusal = refuse_drive(ctx, device, caption)) return ctx.fail(*refusal);
-    if (ctx.args.has("--yes")) return std::nullopt;
+std::variant<WritePermit, int> confirm_drive_write(const CommandContext& ctx, const DeviceArgument& device,
+                                                   const std::string& caption, const std::string& question) {
+    auto guarded = guard_write(ctx, device, caption);
+    if (auto* refusal = std::get_if<Error>(&guarded)) return ctx.fail(*refusal);
+    const WritePermit permit = std::get<WritePermit>(guarded);
+    if (!device.drive || ctx.args.has("--yes")) return permit;
     switch (ask(ctx, caption, question)) {
-    case Answer::Yes: return std::nullopt;
+    case Answer::Yes: return permit;
     case Answer::Stopped: ctx.err << cli_texts::STOPPED_NOTHING_WRITTEN << "\n"; return EXIT_STOPPED;
     case Answer::No: break;
     }

@@ -19,12 +19,12 @@ int write_command(CommandContext& ctx) {
     std::string problem;
     auto device = resolve_device(ctx.args.positionals[1], ctx.env.drives, problem);
     if (!device) return ctx.usage_error(problem);
-    if (device->drive) {
-        const std::string caption = disk_texts::write_to_drive_caption(device->caption_name());
-        if (auto refusal = refuse_drive(ctx, *device, caption)) return ctx.fail(*refusal);
-    } else if (same_file(source_path, device->path)) {
+    const std::string caption = disk_texts::write_to_drive_caption(device->caption_name());
+    auto guarded = guard_write(ctx, *device, caption);
+    if (auto* refusal = std::get_if<Error>(&guarded)) return ctx.fail(*refusal);
+    const WritePermit permit = std::get<WritePermit>(guarded);
+    if (!device->drive && same_file(source_path, device->path))
         return ctx.fail(write_failed(source_path + " is the device itself"));
-    }
 
     auto source_opened = open_device(source_path, OpenMode::Read);
     if (!source_opened) return ctx.fail({file_open_failed(reason_of(source_opened.error())), write_failed("")});
@@ -52,7 +52,7 @@ int write_command(CommandContext& ctx) {
 
     const bool verify = ctx.args.has("--verify");
     const OpenMode mode = device->drive && !verify ? OpenMode::Write : OpenMode::ReadWrite;
-    auto device_opened = open_argument(*device, ctx.env.drives, mode);
+    auto device_opened = open_for_writing(named_state(*device), ctx.env.drives, permit, mode);
     if (!device_opened)
         return ctx.fail({device_open_refused(*device, device_opened.error()), write_failed("")});
     BlockDevice& target = **device_opened;

@@ -6,9 +6,11 @@
 #include "atari/atari_texts.h"
 #include "atari/extract.h"
 #include "atari/pc_names.h"
+#include "disk/device_door.h"
 #include "platform/file_device.h"
 #include "platform/file_names.h"
 #include "ui/ui_observer.h"
+#include "ui/ui_write_guard.h"
 
 namespace retrodisk {
 namespace {
@@ -73,7 +75,8 @@ public:
     }
 
 private:
-    Result<std::unique_ptr<BlockDevice>> open_device_of_state();
+    // The write guard before a writing action headed `caption`.
+    bool write_allowed(ui::DialogUi& ui, const char* caption);
     void choose_partition_line(ui::DialogUi& ui);
     void open_dir(ui::DialogUi& ui);
     void dir_up(ui::DialogUi& ui);
@@ -93,23 +96,15 @@ private:
     bool table_hint_shown_ = false;
 };
 
-Result<std::unique_ptr<BlockDevice>> GemdosBrowser::open_device_of_state() {
-    const DeviceState& state = session_.state;
-    if (state.is_drive()) {
-        auto opened = drives_.open(state.device_number, OpenMode::ReadWrite);
-        if (opened) return opened;
-        return drives_.open(state.device_number, OpenMode::Read);
-    }
-    if (state.device_path.empty()) return t::access_denied("no Device selected");
-    auto opened = open_device(state.device_path, OpenMode::ReadWrite);
-    if (opened) return opened;
-    // A file that may only be read can still be browsed and extracted.
-    return open_device(state.device_path, OpenMode::Read);
+bool GemdosBrowser::write_allowed(ui::DialogUi& ui, const char* caption) {
+    return ui::pass_write_guard_in_window(ui, session_.state, drives_, caption).has_value();
 }
 
 void GemdosBrowser::on_init(ui::DialogUi& ui) {
     for (int id : {IDC_GD_WHERE, IDC_GD_NAME, IDC_GD_RESULT, IDC_GD_SPACE}) ui.set_text(id, t::BLANK);
-    auto device = open_device_of_state();
+    // Opened for writing too where it may be (the writing actions pass the
+    // write guard first); a Device that may only be read is still browsed.
+    auto device = open_for_browsing(session_.state, drives_, true);
     if (!device) {
         // A drive refused is a matter of rights; an image file says which
         // file and why in the caption.
@@ -157,11 +152,19 @@ void GemdosBrowser::on_command(ui::DialogUi& ui, int id, int notification) {
     case IDC_GD_DIR_UP: dir_up(ui); break;
     case IDC_GD_OPEN_DIR: open_dir(ui); break;
     case IDC_GD_SELECT_ALL: select_all(ui); break;
-    case IDC_GD_ADD_FILES: write_->add_files(ui, *this); break;
-    case IDC_GD_NEW_FOLDER: write_->new_folder(ui, *this); break;
+    case IDC_GD_ADD_FILES:
+        if (write_allowed(ui, t::CAPTION_ADD_FILES)) write_->add_files(ui, *this);
+        break;
+    case IDC_GD_NEW_FOLDER:
+        if (write_allowed(ui, t::CAPTION_NEW_FOLDER)) write_->new_folder(ui, *this);
+        break;
     case IDC_GD_SEEK: write_->seek_partitions(ui, *this); break;
-    case IDC_GD_WRITE_PT: write_->write_table(ui, *this); break;
-    case IDC_GD_PT_FROM_FILE: write_->table_from_file(ui, *this); break;
+    case IDC_GD_WRITE_PT:
+        if (write_allowed(ui, t::CAPTION_WRITE_PT)) write_->write_table(ui, *this);
+        break;
+    case IDC_GD_PT_FROM_FILE:
+        if (write_allowed(ui, t::CAPTION_PT_FROM_FILE)) write_->table_from_file(ui, *this);
+        break;
     case IDC_GD_PARTITIONS_LABEL: write_->partition_to_image(ui, *this); break;
     default: break;
     }

@@ -6,6 +6,8 @@
 
 #include "../../resources/resource_ids.h"
 #include "dialogs/vardel_browser_dialog.h"
+#include "disk/device_door.h"
+#include "ui/ui_write_guard.h"
 #include "vardel/vardel_device.h"
 #include "vardel/vardel_guess.h"
 #include "vardel/vardel_lines.h"
@@ -26,8 +28,9 @@ public:
         : state_(state), drives_(drives), memory_(memory), transfer_(transfer) {}
 
     void on_init(ui::DialogUi& ui) override {
-        auto opened = open_vardel_device(state_, drives_);
-        if (!opened) return give_up(ui, opened.error());
+        // Opened for writing too: "Erase sel." and "PC > Var." pass the write guard first.
+        auto opened = open_for_browsing(state_, drives_, false);
+        if (!opened) return give_up(ui, texts::access_denied(opened.error().detail));
         device_ = std::move(*opened);
         logical_ = std::make_unique<LogicalSectors>(*device_, logical_layout(state_));
         volume_ = std::make_unique<VardelVolume>(logical_->sectors(), sectors_per_cylinder(state_));
@@ -55,14 +58,16 @@ public:
                 session_->selection.clear();
                 ui.list_reset(IDC_VB_SELECTION);
                 break;
-            case IDC_VB_ERASE: erase(ui); break;
+            case IDC_VB_ERASE:
+                if (write_allowed(ui)) erase(ui);
+                break;
             case IDC_VB_GUESS: guess(ui); break;
             case IDC_VB_SPAN: hand_back_span(); break;
             case IDC_VB_SAVE:
                 transfer_.save_selection(ui, *session_);
                 break;
             case IDC_VB_IMPORT:
-                transfer_.import_files(ui, *session_);
+                if (write_allowed(ui)) transfer_.import_files(ui, *session_);
                 break;
             default: break;
         }
@@ -72,6 +77,10 @@ private:
     void give_up(ui::DialogUi& ui, const Error& error) {
         show_error(ui, error);
         close(ui);
+    }
+
+    bool write_allowed(ui::DialogUi& ui) {
+        return ui::pass_write_guard_in_window(ui, state_, drives_, write_caption(state_)).has_value();
     }
 
     void close(ui::DialogUi& ui) {

@@ -6,10 +6,12 @@
 
 #include "../../resources/resource_ids.h"
 #include "dialogs/vardel_init_dialog.h"
+#include "disk/device_door.h"
 #include "disk/drive_list.h"
 #include "disk/sector_access.h"
 #include "vardel/vardel_device.h"
 #include "vardel/vardel_layout.h"
+#include "ui/ui_write_guard.h"
 #include "vardel/vardel_texts.h"
 
 namespace retrodisk {
@@ -136,14 +138,16 @@ private:
         // A layout that cannot be written is refused before anything is asked or touched.
         ui.set_text(IDC_VI_RESULT, "");
         if (auto ok = layout_.check(); !ok) return show_error(ui, ok.error());
+        const std::optional<WritePermit> permit =
+            ui::pass_write_guard_in_window(ui, state_, drives_, write_caption(state_));
+        if (!permit) return;
         if (!confirm(ui, texts::ARE_YOU_SURE, texts::CAPTION_DATA_LOSS, MessageIcon::Question)) return;
-        // The 32-bit drive table saturates, so it answers as the true size would.
-        if (state_.is_drive() && probably_pc_disk(state_.drive_sectors[static_cast<std::size_t>(state_.device_number)]) &&
+        if (state_.is_drive() && probably_pc_disk(state_.listed_sectors) &&
             !confirm(ui, texts::PROBABLY_PC_DISK, texts::CAPTION_WARNING, MessageIcon::Warning))
             return;
-        auto opened = open_vardel_device(state_, drives_);
+        auto opened = open_for_writing(state_, drives_, *permit);
         if (!opened) {
-            show_error(ui, opened.error());
+            show_error(ui, texts::access_denied(opened.error().detail));
             ui.end_dialog(END_CODE);
             return;
         }

@@ -1,7 +1,9 @@
-// The selected Device and the main window's imaging settings.
+// The selected Device and the imaging settings an operation works with.
 //
-// One record lives as long as the main window; its edit fields and radio
-// buttons are the visible side of it, copied in when an operation starts.
+// The main window keeps one as long as it lives (its edit fields and radio
+// buttons are the visible side of it, copied in when an operation starts);
+// the command line fills one per command through the same door
+// (disk/device_door.h).
 // The tool dialogs hand a chosen span or a guessed geometry back through
 // the span_* and geometry_guessed fields, a new Vardel layout through
 // vardel_written.
@@ -25,6 +27,9 @@ enum ContentKind : std::int32_t {
 
 constexpr std::int32_t DEVICE_IMAGE_FILE = 99;
 constexpr std::int32_t DEVICE_NONE = 111;
+// A drive reached by its path that detection does not number (the command
+// line's "/dev/sdb1"); what it holds is checked through `holding_drive`.
+constexpr std::int32_t DEVICE_UNLISTED_DRIVE = 98;
 constexpr int DRIVE_COUNT = 10;
 constexpr std::size_t DRIVE_PRODUCT_CHARS = 30;
 constexpr std::size_t DEVICE_PATH_CHARS = 260;
@@ -33,7 +38,11 @@ using DriveProduct = std::array<char, DRIVE_PRODUCT_CHARS>;
 
 struct DeviceState {
     std::int32_t device_number = DEVICE_NONE;
-    std::string device_path;  // at most DEVICE_PATH_CHARS characters
+    // The image file, or the path of the drive as detection listed it when
+    // it was selected; at most DEVICE_PATH_CHARS characters.
+    std::string device_path;
+    // For an unlisted drive that is a part of a listed one, that drive's number.
+    std::int32_t holding_drive = DEVICE_NONE;
     ImageFormat image_format = RAW;
     std::uint32_t data_offset = 0;
     bool swap_lh = false;
@@ -44,11 +53,9 @@ struct DeviceState {
     std::int32_t sectors_per_track = 32;
     std::int64_t start_sector = 0;
     std::uint64_t sector_count = 1;
-    // The sizes as the list box shows them: 32 bits, saturated at 2^32 - 1
-    // for larger drives (whose true size is in drive_full_sectors).
-    std::array<std::uint32_t, DRIVE_COUNT> drive_sectors{};
-    std::array<std::uint64_t, DRIVE_COUNT> drive_full_sectors{};
-    std::array<DriveProduct, DRIVE_COUNT> drive_product{};
+    // The selected listed drive's size (0 for an image file or a drive
+    // detection does not list): what the "Probably PC disk!" questions weigh.
+    std::uint64_t listed_sectors = 0;
     bool span_chosen = false;
     std::int64_t span_start = 0;
     std::uint64_t span_count = 0;
@@ -56,7 +63,8 @@ struct DeviceState {
     // Set by "Perform Init" once the Device holds a new Vardel layout.
     bool vardel_written = false;
 
-    bool is_drive() const { return device_number >= 0 && device_number < DRIVE_COUNT; }
+    bool is_listed_drive() const { return device_number >= 0 && device_number < DRIVE_COUNT; }
+    bool is_drive() const { return is_listed_drive() || device_number == DEVICE_UNLISTED_DRIVE; }
     bool is_image_file() const { return device_number == DEVICE_IMAGE_FILE; }
     bool is_none() const { return !is_drive() && !is_image_file(); }
 };

@@ -24,6 +24,14 @@ const char* const PROBABLY_PC_DISK = "Probably PC disk!";
 
 const char* const TARGET_IS_SOURCE = "The target is the selected image file itself. Choose another file.";
 
+const char* const SYSTEM_DRIVE_REFUSED = "This drive holds the running system; nothing is ever written to it.";
+const char* const UNLISTED_DRIVE_REFUSED =
+    "This drive is not in the drive list, so what it holds cannot be checked; nothing is written to it.";
+const char* const MOUNTED_DRIVE_REFUSED = "This drive holds a mounted volume; unmount it first, or add --force.";
+const char* const MOUNTED_DRIVE_QUESTION = "This drive holds a mounted volume. Write to it all the same?";
+
+Error drive_refused(const char* text, std::string caption) { return Error{text, std::move(caption), MessageIcon::Error, ""}; }
+
 std::string write_to_drive_caption(const std::string& drive) { return "Write to drive " + drive; }
 
 namespace {

@@ -34,6 +34,14 @@ extern const char* const PROBABLY_PC_DISK;  // "Probably PC disk!"
 std::string write_to_drive_caption(const std::string& drive);
 
 // Refusals of our own.
+// The write guard's: a drive that holds the running system, one detection
+// no longer lists as selected, one with a mounted volume left alone.
+extern const char* const SYSTEM_DRIVE_REFUSED;   // "This drive holds the running system; nothing is ever written to it."
+extern const char* const UNLISTED_DRIVE_REFUSED;  // "This drive is not in the drive list, ..."
+extern const char* const MOUNTED_DRIVE_REFUSED;  // "This drive holds a mounted volume; unmount it first, or add --force."
+// The window's question before a drive with a mounted volume.
+extern const char* const MOUNTED_DRIVE_QUESTION;  // "This drive holds a mounted volume. Write to it all the same?"
+Error drive_refused(const char* text, std::string caption);  // error icon
 extern const char* const TARGET_IS_SOURCE;  // the image Device written onto itself
 
 // Failures as values.

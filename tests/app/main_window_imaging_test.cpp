@@ -212,7 +212,8 @@ TEST(MainWindowRefusals, TheSystemDriveIsNeverWritten) {
     rig.click(IDC_WRITE);
 
     ASSERT_EQ(rig.ui.message_boxes.size(), 1u);
-    expect_box(rig.ui.message_boxes[0], "This drive holds the running system. Writing to it is refused.",
+    // One wording for one refusal: the command line's.
+    expect_box(rig.ui.message_boxes[0], "This drive holds the running system; nothing is ever written to it.",
                "Write to drive 2", MessageIcon::Error);
     EXPECT_TRUE(rig.ui.file_dialogs.empty());
     EXPECT_EQ(rig.drives.opened.size(), 1u);  // the selection's read only

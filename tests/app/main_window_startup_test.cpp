@@ -28,7 +28,7 @@ TEST(MainWindowStartUp, FillsTheFieldsTheListAndChecksRaw) {
     EXPECT_EQ(rig.ui.list_text(IDC_DRIVE_LIST, 1), "1: Removable, 3987456 sectors = 1947 MB");
     EXPECT_EQ(rig.ui.list_text(IDC_DRIVE_LIST, 3), "3: 1000 sectors = 0 MB");
     EXPECT_EQ(rig.ui.list_text(IDC_DRIVE_LIST, 9), "9:  - - - -");
-    EXPECT_EQ(rig.state().drive_sectors[1], 3987456u);
+    EXPECT_EQ(rig.window.listed_drive(1).sectors, 3987456u);
     EXPECT_EQ(rig.state().device_number, DEVICE_NONE);
 }
 

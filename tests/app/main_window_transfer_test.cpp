@@ -40,7 +40,7 @@ TEST(MainWindowFileTransfer, AsksForPcDisksAndOpensTheDialogOfTheContent) {
         rig.start();
         DeviceState& s = rig.state();
         s.device_number = c.device;
-        s.drive_sectors.fill(c.drive_sectors);
+        s.listed_sectors = c.drive_sectors;
         s.content_kind = c.kind;
         s.span_chosen = true;
         rig.ui.answers = {c.answer};

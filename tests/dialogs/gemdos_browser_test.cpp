@@ -75,6 +75,7 @@ struct BrowserRig {
         v.fill_cluster(5, 'S');
         drives.add(2, static_cast<std::uint32_t>(disk.size() / 512), disk);
         state.device_number = 2;
+        state.device_path = "/dev/memory2";  // as selecting it in the window leaves it
         state.content_kind = CONTENT_GEMDOS;
         auto recording = std::make_unique<RecordingActions>();
         actions = recording.get();

@@ -29,6 +29,7 @@ struct Rig {
         disk.resize(8192 * 512);
         drives.add(2, static_cast<std::uint32_t>(disk.size() / 512), disk);
         state.device_number = 2;
+        state.device_path = "/dev/memory2";  // as selecting it in the window leaves it
         state.content_kind = CONTENT_GEMDOS;
         state.sector_count = 8192;
         dialog = make_gemdos_browser(state, drives, make_gemdos_write_actions());

@@ -45,6 +45,7 @@ struct BrowserRig {
             EXPECT_TRUE(volume.add_file(0, testing::bytes_file("file" + std::to_string(i), 700), cat).added());
         drives.add(1, 8 * 32 * 64, disk.device->data());
         state.device_number = 1;
+        state.device_path = "/dev/memory1";  // as selecting it in the window leaves it
         state.image_format = form == DiskForm::Raw512 ? RAW : HDF256;
         state.heads = 8;
         state.sectors_per_track = 32;

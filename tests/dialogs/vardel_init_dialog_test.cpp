@@ -19,7 +19,8 @@ struct InitRig {
         const std::uint32_t size = drive_sectors ? drive_sectors : static_cast<std::uint32_t>(bytes / 512);
         drives.add(2, size, std::vector<std::uint8_t>(bytes, 0));
         state.device_number = 2;
-        state.drive_sectors[2] = size;
+        state.device_path = "/dev/memory2";  // as selecting it in the window leaves it
+        state.listed_sectors = size;
         state.cylinders = cylinders;
         state.heads = heads;
         state.sectors_per_track = sectors;

@@ -27,6 +27,7 @@ struct ZxBrowser {
         EXPECT_TRUE(write_empty_vardels(disk.sectors(), t, 256).ok());
         drives.add(1, 37 * 256, disk.device->data());
         state.device_number = 1;
+        state.device_path = "/dev/memory1";  // as selecting it in the window leaves it
         state.image_format = RAW;
         state.heads = 8;
         state.sectors_per_track = 32;
