@@ -6,6 +6,7 @@
 #include "disk/hdf.h"
 #include "disk/imaging.h"
 #include "disk/recognition.h"
+#include "disk/sector_access.h"
 
 namespace retrodisk::cli {
 
@@ -22,13 +23,18 @@ Result<Recognition> recognise_image_file(BlockDevice& file, DeviceState& state) 
 }
 
 std::optional<int> open_gemdos(CommandContext& ctx, const std::string& argument, OpenMode mode,
-                               GemdosSession& session) {
+                               GemdosSession& session, bool swap_words) {
     std::string problem;
     auto device = resolve_device(argument, ctx.env.drives, problem);
     if (!device) return ctx.usage_error(problem);
     auto opened = open_argument(*device, ctx.env.drives, mode);
     if (!opened) return ctx.fail(device_open_refused(*device, opened.error()));
     std::unique_ptr<BlockDevice> handle = std::move(*opened);
+    if (swap_words) {
+        LogicalLayout swapped;
+        swapped.swapped = true;
+        handle = std::make_unique<ComposedDevice>(std::move(handle), swapped);
+    }
 
     DeviceState& state = session.state;
     state.device_path = device->path;

@@ -15,9 +15,10 @@ namespace retrodisk::cli {
 
 // Opens DEVICE (an image file, or a drive) in `mode`, recognises its sector
 // 0 into `session.state` and lists its partitions. Returns an exit status
-// when it failed (the message written), else nothing.
+// when it failed (the message written), else nothing. `swap_words`: the
+// whole device is read with the two bytes of every word exchanged (SWAP L/H).
 std::optional<int> open_gemdos(CommandContext& ctx, const std::string& argument, OpenMode mode,
-                               GemdosSession& session);
+                               GemdosSession& session, bool swap_words = false);
 
 // What "Open Image file" finds in an opened image file, with the format its
 // first bytes suggest: the format, data offset and sector count go into

@@ -1,0 +1,187 @@
+#include "mount/vardel_mount.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <set>
+
+#include "zx/zx_export.h"
+
+namespace retrodisk::mount {
+namespace {
+
+// A PC file of the export, caught in `bytes`.
+class CaughtFile final : public BlockDevice {
+public:
+    explicit CaughtFile(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    Result<std::size_t> read_at(std::uint64_t offset, MutableBytes into) override {
+        if (offset >= bytes_.size()) return std::size_t{0};
+        const auto n = std::min<std::size_t>(into.size(), bytes_.size() - static_cast<std::size_t>(offset));
+        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), n, into.begin());
+        return n;
+    }
+    Result<std::size_t> write_at(std::uint64_t offset, Bytes from) override {
+        const auto at = static_cast<std::size_t>(offset);
+        if (bytes_.size() < at + from.size()) bytes_.resize(at + from.size());
+        std::copy(from.begin(), from.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(at));
+        return from.size();
+    }
+    Result<std::uint64_t> size() override { return std::uint64_t{bytes_.size()}; }
+
+private:
+    std::vector<std::uint8_t>& bytes_;
+};
+
+std::filesystem::path make_scratch_folder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "retrodisk-mount-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return {};
+    return pattern;
+}
+
+}  // namespace
+
+VardelMountTree::VardelMountTree(VardelVolume& volume, MountLog log)
+    : volume_(volume), log_(std::move(log)), scratch_(make_scratch_folder()) {}
+
+VardelMountTree::~VardelMountTree() {
+    std::error_code ignored;
+    if (!scratch_.empty()) std::filesystem::remove(scratch_, ignored);
+}
+
+std::vector<int> VardelMountTree::shown_vardels() const {
+    std::vector<int> shown;
+    for (int i = 0; i < VARDEL_COUNT; ++i)
+        if (volume_.table().entries[static_cast<std::size_t>(i)].cat_sectors > 0) shown.push_back(i);
+    return shown;
+}
+
+Outcome<const std::vector<VardelMountTree::Exported>*> VardelMountTree::files_of(int vardel) {
+    if (auto kept = files_.find(vardel); kept != files_.end()) return &kept->second;
+    const std::string letter(1, vardel_letter(vardel));
+    auto cat = volume_.read_cat(vardel);
+    if (!cat) {
+        log_(letter + ": " + cat.error().describe());
+        return Outcome<const std::vector<Exported>*>::failure(EIO);
+    }
+    std::vector<Exported> files;
+    std::set<std::string> names;
+    const std::size_t count = cat->files().size();
+    for (std::size_t k = 0; k < count; ++k) {
+        std::vector<std::uint8_t> caught;
+        zx::ExportRequest request;
+        request.files = {{vardel, static_cast<std::uint32_t>(k)}};
+        request.folder = scratch_.string();
+        request.create_file = [&caught](const std::string&) -> Result<std::unique_ptr<BlockDevice>> {
+            caught.clear();
+            return std::unique_ptr<BlockDevice>(std::make_unique<CaughtFile>(caught));
+        };
+        const zx::ExportReport report = zx::export_files(volume_, request);
+        Exported file;
+        if (!report.written.empty()) file.name = report.written.front();
+        if (report.error) {
+            log_(letter + ": " + report.error->describe());
+            file.failed = true;
+            if (file.name.empty()) continue;
+        }
+        if (file.name.empty()) continue;
+        if (!names.insert(file.name).second) {
+            log_(letter + ": a second file named '" + file.name + "' is left out.");
+            continue;
+        }
+        if (!file.failed) file.bytes = std::move(caught);
+        files.push_back(std::move(file));
+    }
+    return &files_.emplace(vardel, std::move(files)).first->second;
+}
+
+Outcome<VardelMountTree::Place> VardelMountTree::find(const std::string& path) {
+    const std::vector<std::string> parts = path_parts(path);
+    Place place;
+    if (parts.empty()) return place;
+    if (parts.size() > 2) return Outcome<Place>::failure(ENOENT);
+    const std::vector<int> shown = shown_vardels();
+    auto v = std::find_if(shown.begin(), shown.end(),
+                          [&](int i) { return parts[0] == std::string(1, vardel_letter(i)); });
+    if (v == shown.end()) return Outcome<Place>::failure(ENOENT);
+    place.vardel = *v;
+    if (parts.size() == 1) return place;
+    auto files = files_of(place.vardel);
+    if (!files) return Outcome<Place>::failure(files.error_number());
+    auto f = std::find_if((*files)->begin(), (*files)->end(), [&](const Exported& e) { return e.name == parts[1]; });
+    if (f == (*files)->end()) return Outcome<Place>::failure(ENOENT);
+    place.file = &*f;
+    return place;
+}
+
+Outcome<NodeInfo> VardelMountTree::stat(const std::string& path) {
+    auto place = find(path);
+    if (!place) return Outcome<NodeInfo>::failure(place.error_number());
+    NodeInfo info;
+    info.folder = place->file == nullptr;
+    if (place->file) info.size = place->file->bytes.size();
+    return info;
+}
+
+Outcome<std::vector<NamedNode>> VardelMountTree::list(const std::string& path) {
+    auto place = find(path);
+    if (!place) return Outcome<std::vector<NamedNode>>::failure(place.error_number());
+    if (place->file) return Outcome<std::vector<NamedNode>>::failure(ENOTDIR);
+    std::vector<NamedNode> shown;
+    if (place->vardel < 0) {
+        NodeInfo folder;
+        folder.folder = true;
+        for (int i : shown_vardels()) shown.push_back({std::string(1, vardel_letter(i)), folder});
+        return shown;
+    }
+    auto files = files_of(place->vardel);
+    if (!files) return Outcome<std::vector<NamedNode>>::failure(files.error_number());
+    for (const Exported& e : **files) {
+        NodeInfo info;
+        info.size = e.bytes.size();
+        shown.push_back({e.name, info});
+    }
+    return shown;
+}
+
+Outcome<SpaceInfo> VardelMountTree::space(const std::string& path) {
+    auto place = find(path);
+    SpaceInfo info;
+    info.block_bytes = 1024;
+    info.longest_name = 19;  // 15 characters and the extension
+    const VardelTable& table = volume_.table();
+    std::vector<int> counted = place && place->vardel >= 0 ? std::vector<int>{place->vardel} : shown_vardels();
+    for (int i : counted) {
+        info.blocks += static_cast<std::uint64_t>(std::max<std::int64_t>(0, table.units_kb(table.entries[static_cast<std::size_t>(i)].size_units)));
+        auto cat = volume_.read_cat(i);
+        if (cat) info.free_blocks += static_cast<std::uint64_t>(std::max<std::int64_t>(0, table.units_kb(cat->free_units())));
+    }
+    return info;
+}
+
+Outcome<std::uint64_t> VardelMountTree::open(const std::string& path, bool for_writing) {
+    auto place = find(path);
+    if (!place) return Outcome<std::uint64_t>::failure(place.error_number());
+    if (!place->file) return Outcome<std::uint64_t>::failure(EISDIR);
+    if (for_writing) return Outcome<std::uint64_t>::failure(EROFS);
+    if (place->file->failed) return Outcome<std::uint64_t>::failure(EIO);
+    const std::uint64_t handle = next_handle_++;
+    open_files_[handle] = place->file;
+    return handle;
+}
+
+Outcome<std::size_t> VardelMountTree::read(std::uint64_t handle, std::uint64_t offset, MutableBytes into) {
+    auto it = open_files_.find(handle);
+    if (it == open_files_.end()) return Outcome<std::size_t>::failure(EBADF);
+    const std::vector<std::uint8_t>& bytes = it->second->bytes;
+    if (offset >= bytes.size()) return std::size_t{0};
+    const auto n = std::min<std::size_t>(into.size(), bytes.size() - static_cast<std::size_t>(offset));
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), n, into.begin());
+    return n;
+}
+
+int VardelMountTree::release(std::uint64_t handle) {
+    open_files_.erase(handle);
+    return 0;
+}
+
+}  // namespace retrodisk::mount
