@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 
 namespace retrodisk::mount {
@@ -132,6 +133,9 @@ bool serve_fuse_mount(MountTree& served, const std::string& mount_point, const F
     }
     fuse_daemonize(options.foreground ? 1 : 0);
     struct fuse_session* session = fuse_get_session(fuse);
+    // FUSE's own handlers end the loop on Ctrl-C, SIGTERM and SIGHUP; it
+    // installs them only over the default ones.
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal_number, SIG_DFL);
     fuse_set_signal_handlers(session);
     fuse_loop(fuse);
     fuse_remove_signal_handlers(session);
