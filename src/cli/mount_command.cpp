@@ -41,10 +41,11 @@ mount::MountLog mount_log(bool foreground) {
     return [](const std::string& line) { ::syslog(LOG_WARNING, "%s", line.c_str()); };
 }
 
-int serve(CommandContext& ctx, mount::MountTree& tree, const std::string& mount_point, bool foreground) {
+int serve(CommandContext& ctx, mount::MountTree& tree, const std::string& mount_point, bool foreground,
+          bool read_only) {
     mount::FuseOptions options;
     options.foreground = foreground;
-    options.read_only = true;
+    options.read_only = read_only;
     options.source = ctx.args.positionals[0];
     std::string problem;
     if (!mount::serve_fuse_mount(tree, mount_point, options, problem))
@@ -66,7 +67,7 @@ int mount_command(CommandContext& ctx) {
     if (!number_option(ctx, "--partition", 1000, partition)) return EXIT_USAGE;
     if (partition && *partition == 0) return ctx.usage_error("--partition counts the lines of 'atari parts' from 1");
     const bool foreground = ctx.args.has("--foreground");
-    if (!ctx.args.has("--read-only")) ctx.err << cli_texts::MOUNT_READ_ONLY_FOR_NOW << "\n";
+    const bool read_only = ctx.args.has("--read-only");
 
     DeviceState state;
     GemdosSession session(state);
@@ -77,11 +78,13 @@ int mount_command(CommandContext& ctx) {
         if (ctx.args.has("--swap") || partition)
             return ctx.usage_error("--swap and --partition are for Atari and DOS disks; this is a Vardel disk");
         int status = EXIT_DONE;
-        auto disk = open_vardel_device(ctx, argument, false, status);
+        auto disk = open_vardel_device(ctx, argument, !read_only, status);
         if (!disk) return status;
-        disk->volume->set_geometry_hint(geometry_hint(argument));
-        mount::VardelMountTree tree(*disk->volume, mount_log(foreground));
-        return serve(ctx, tree, mount_point, foreground);
+        if (!read_only && disk->argument.drive) {
+            if (auto refusal = refuse_drive_for_writing(ctx, disk->argument)) return ctx.fail(*refusal);
+        }
+        mount::VardelMountTree tree(*disk->volume, !read_only, mount_log(foreground));
+        return serve(ctx, tree, mount_point, foreground, read_only);
     }
 
     if (session.partitions.empty())
@@ -104,8 +107,9 @@ int mount_command(CommandContext& ctx) {
     if (volumes.empty())
         return ctx.fail(Error{cli_texts::MOUNT_NOTHING_TO_SHOW, cli_texts::MOUNT_CAPTION, MessageIcon::Error, argument});
     const bool volume_is_root = partition.has_value() || state.content_kind == CONTENT_FAT16;
+    if (!read_only) ctx.err << cli_texts::MOUNT_READ_ONLY_FOR_NOW << "\n";
     mount::FatMountTree tree(std::move(volumes), volume_is_root, mount_log(foreground));
-    return serve(ctx, tree, mount_point, foreground);
+    return serve(ctx, tree, mount_point, foreground, true);
 }
 
 #endif

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <ctime>
 
 namespace retrodisk::mount {
 namespace {
@@ -96,6 +97,54 @@ int on_statfs(const char* path, struct statvfs* st) {
     return 0;
 }
 
+int on_create(const char* path, mode_t /*mode*/, struct fuse_file_info* fi) {
+    auto handle = tree().create(path);
+    if (!handle) return -handle.error_number();
+    fi->fh = *handle;
+    return 0;
+}
+
+int on_write(const char* /*path*/, const char* buffer, size_t size, off_t offset, struct fuse_file_info* fi) {
+    if (offset < 0) return -EINVAL;
+    auto n = tree().write(fi->fh, static_cast<std::uint64_t>(offset),
+                          Bytes(reinterpret_cast<const std::uint8_t*>(buffer), size));
+    if (!n) return -n.error_number();
+    return static_cast<int>(*n);
+}
+
+int on_flush(const char* /*path*/, struct fuse_file_info* fi) { return tree().flush(fi->fh); }
+int on_fsync(const char* /*path*/, int /*data_only*/, struct fuse_file_info* fi) { return tree().flush(fi->fh); }
+
+int on_truncate(const char* path, off_t size, struct fuse_file_info* /*fi*/) {
+    if (size < 0) return -EINVAL;
+    return tree().truncate(path, static_cast<std::uint64_t>(size));
+}
+
+int on_unlink(const char* path) { return tree().unlink(path); }
+int on_mkdir(const char* path, mode_t /*mode*/) { return tree().make_folder(path); }
+int on_rmdir(const char* path) { return tree().remove_folder(path); }
+
+int on_rename(const char* from, const char* to, unsigned int flags) {
+    if (flags != 0) return -EINVAL;
+    return tree().rename(from, to);
+}
+
+int on_utimens(const char* path, const struct timespec times[2], struct fuse_file_info* /*fi*/) {
+    std::int64_t modified = ::time(nullptr);
+    if (times && times[1].tv_nsec != UTIME_NOW) {
+        if (times[1].tv_nsec == UTIME_OMIT) return 0;
+        modified = times[1].tv_sec;
+    }
+    return tree().set_time(path, modified);
+}
+
+// Owners and modes are the mount's own: changing them is refused quietly
+// where a copy tool asks (cp -a, rsync -a), as on other FAT mounts.
+int on_chmod(const char* /*path*/, mode_t /*mode*/, struct fuse_file_info* /*fi*/) { return mounted_read_only() ? -EROFS : 0; }
+int on_chown(const char* /*path*/, uid_t /*uid*/, gid_t /*gid*/, struct fuse_file_info* /*fi*/) {
+    return mounted_read_only() ? -EROFS : 0;
+}
+
 }  // namespace
 
 bool serve_fuse_mount(MountTree& served, const std::string& mount_point, const FuseOptions& options,
@@ -110,6 +159,18 @@ bool serve_fuse_mount(MountTree& served, const std::string& mount_point, const F
     ops.read = on_read;
     ops.release = on_release;
     ops.statfs = on_statfs;
+    ops.create = on_create;
+    ops.write = on_write;
+    ops.flush = on_flush;
+    ops.fsync = on_fsync;
+    ops.truncate = on_truncate;
+    ops.unlink = on_unlink;
+    ops.mkdir = on_mkdir;
+    ops.rmdir = on_rmdir;
+    ops.rename = on_rename;
+    ops.utimens = on_utimens;
+    ops.chmod = on_chmod;
+    ops.chown = on_chown;
 
     std::string source = options.source;
     for (char& c : source)

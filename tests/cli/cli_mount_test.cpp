@@ -234,6 +234,52 @@ TEST(CliMount, VardelFoldersHoldWhatSaveSelWrites) {
     EXPECT_EQ(mount.unmount(), 0) << mount.errors();
 }
 
+TEST(CliMount, VardelFoldersTakeFilesAsPcToVarAndEraseAsEraseSel) {
+    SKIP_WITHOUT_MOUNTS();
+    TempDir dir;
+    const std::string image = dir.file("disk.img");
+    VardelRig rig(DiskForm::Raw512, 37 * 256);
+    ASSERT_TRUE(write_empty_vardels(rig.sectors(), simple_table(512, false, 256, 36, 1, 1, 5), 256).ok());
+    write_file(image, rig.device->data());
+    Vec tap;
+    Vec body(17, ' ');
+    body[0] = 3;
+    const std::string name = "Jetpac";
+    std::copy(name.begin(), name.end(), body.begin() + 1);
+    body[11] = 0x2C, body[12] = 0x01, body[14] = 0x80;  // 300 bytes at 32768
+    zx::append_tape_block(tap, zx::TAPE_FLAG_HEADER, body);
+    zx::append_tape_block(tap, zx::TAPE_FLAG_DATA, Vec(300, 0x5A));
+    write_file(dir.file("jet.tap"), tap);
+    write_file(dir.file("notes.doc"), Vec(10, 'd'));
+    write_file(dir.file("short.sna"), Vec(100, 0));
+    FakeDrives drives;
+    const CliRun empty_j = run_cli_in_process(drives, {"vardel", "cat", image, "J", "--chs", "37,8,32"});
+
+    const std::string mnt = dir.file("mnt");
+    fs::create_directories(mnt);
+    MountRun mount(image, mnt, {"--chs", "37,8,32"});
+    ASSERT_TRUE(mount.mounted()) << mount.errors();
+    // Copied into any folder, the tape lands in J, by its name, as "PC > Var." puts it.
+    ASSERT_EQ(run("cp '" + dir.file("jet.tap") + "' '" + mnt + "/A/'"), 0) << mount.errors();
+    EXPECT_EQ(read_file(mnt + "/J/Jetpac.tap"), tap);
+    // What "PC > Var." does not take, and what it refuses, fail the copy.
+    const ToolOutput doc = run_output("cp '" + dir.file("notes.doc") + "' '" + mnt + "/A/'");
+    EXPECT_NE(doc.text.find("Operation not permitted"), std::string::npos) << doc.text;
+    const ToolOutput sna = run_output("cp '" + dir.file("short.sna") + "' '" + mnt + "/A/'");
+    EXPECT_NE(sna.status, 0) << sna.text;
+    EXPECT_NE(run_output("mkdir '" + mnt + "/A/NEW'").text.find("Operation not permitted"), std::string::npos);
+    // unlink is "Erase sel.".
+    EXPECT_EQ(run("rm '" + mnt + "/J/Jetpac.tap'"), 0) << mount.errors();
+    EXPECT_FALSE(fs::exists(mnt + "/J/Jetpac.tap"));
+    EXPECT_EQ(mount.unmount(), 0) << mount.errors();
+
+    const CliRun cat = run_cli_in_process(drives, {"vardel", "cat", image, "J", "--chs", "37,8,32"});
+    EXPECT_EQ(cat.out, empty_j.out) << cat.err;
+    const CliRun a = run_cli_in_process(drives, {"vardel", "cat", image, "A", "--chs", "37,8,32"});
+    EXPECT_EQ(a.out.find("notes"), std::string::npos) << a.out;
+    EXPECT_EQ(a.out.find("short"), std::string::npos) << a.out;
+}
+
 TEST(CliMount, EndsCleanlyAndRefusesWhatItCannotDo) {
     SKIP_WITHOUT_MOUNTS();
     TempDir dir;
