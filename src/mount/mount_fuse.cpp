@@ -39,10 +39,13 @@ bool& mounted_read_only() {
 
 void* on_init(struct fuse_conn_info* /*conn*/, struct fuse_config* cfg) {
     // The tree is the only writer of the volume: what the kernel keeps of
-    // it stays true, and inode numbers are the kernel's own.
+    // it stays true, and inode numbers are the kernel's own. A read-only
+    // tree never changes while mounted: the kernel may keep names and
+    // sizes as long as it likes, which spares a request per file and look-up.
     cfg->use_ino = 0;
     cfg->kernel_cache = 1;
-    cfg->entry_timeout = cfg->attr_timeout = cfg->negative_timeout = 1.0;
+    const double keep = mounted_read_only() ? 3600.0 : 1.0;
+    cfg->entry_timeout = cfg->attr_timeout = cfg->negative_timeout = keep;
     return fuse_get_context()->private_data;
 }
 
@@ -161,7 +164,8 @@ bool serve_fuse_mount(MountTree& served, const std::string& mount_point, const F
     ops.statfs = on_statfs;
     ops.create = on_create;
     ops.write = on_write;
-    ops.flush = on_flush;
+    // Without a flush the kernel sends none: a close costs one request less.
+    if (!options.read_only) ops.flush = on_flush;
     ops.fsync = on_fsync;
     ops.truncate = on_truncate;
     ops.unlink = on_unlink;
