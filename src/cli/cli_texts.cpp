@@ -6,7 +6,6 @@ const char* const STOPPED_NOTHING_WRITTEN = "Stopped; nothing was written.";
 const char* const CANCELLED_NOTHING_WRITTEN = "Cancelled; nothing was written.";
 const char* const MOUNT_CAPTION = "Mount";
 const char* const MOUNT_NOT_AVAILABLE = "Mounting is not available on this system yet.";
-const char* const MOUNT_READ_ONLY_FOR_NOW = "Writing to FAT volumes through a mount is not built yet: mounted read-only.";
 const char* const MOUNT_NOTHING_TO_SHOW = "No volume of this disk could be opened.";
 
 }  // namespace retrodisk::cli_texts

@@ -11,7 +11,6 @@ extern const char* const CANCELLED_NOTHING_WRITTEN;  // "Cancelled; nothing was 
 // mount
 extern const char* const MOUNT_CAPTION;            // "Mount"
 extern const char* const MOUNT_NOT_AVAILABLE;      // "Mounting is not available on this system yet."
-extern const char* const MOUNT_READ_ONLY_FOR_NOW;  // "Writing to FAT volumes through a mount is not built yet: mounted read-only."
 extern const char* const MOUNT_NOTHING_TO_SHOW;    // "No volume of this disk could be opened."
 
 }  // namespace retrodisk::cli_texts

@@ -71,7 +71,10 @@ int mount_command(CommandContext& ctx) {
 
     DeviceState state;
     GemdosSession session(state);
-    if (auto failed = open_gemdos(ctx, argument, OpenMode::Read, session, ctx.args.has("--swap"))) return *failed;
+    // Opened for writing as `atari put` opens it, under the same guard.
+    if (auto failed = open_gemdos(ctx, argument, read_only ? OpenMode::Read : OpenMode::ReadWrite, session,
+                                  ctx.args.has("--swap")))
+        return *failed;
 
     if (state.content_kind == CONTENT_VARDEL) {
         session.device.reset();
@@ -107,9 +110,8 @@ int mount_command(CommandContext& ctx) {
     if (volumes.empty())
         return ctx.fail(Error{cli_texts::MOUNT_NOTHING_TO_SHOW, cli_texts::MOUNT_CAPTION, MessageIcon::Error, argument});
     const bool volume_is_root = partition.has_value() || state.content_kind == CONTENT_FAT16;
-    if (!read_only) ctx.err << cli_texts::MOUNT_READ_ONLY_FOR_NOW << "\n";
-    mount::FatMountTree tree(std::move(volumes), volume_is_root, mount_log(foreground));
-    return serve(ctx, tree, mount_point, foreground, true);
+    mount::FatMountTree tree(std::move(volumes), volume_is_root, !read_only, mount_log(foreground));
+    return serve(ctx, tree, mount_point, foreground, read_only);
 }
 
 #endif

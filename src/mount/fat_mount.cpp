@@ -3,8 +3,20 @@
 #include <algorithm>
 #include <set>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+
+#include "atari/add_files.h"
 #include "atari/dos_time.h"
+#include "atari/entry_time.h"
 #include "atari/file_chain.h"
+#include "atari/gemdos_session.h"
+#include "atari/remove_entry.h"
+#include "atari/short_names.h"
+#include "atari/write_texts.h"
+#include "platform/file_device.h"
 
 namespace retrodisk::mount {
 namespace {
@@ -42,13 +54,23 @@ std::string partition_folder_name(int row, const std::string& line) {
     return name;
 }
 
-FatMountTree::FatMountTree(std::vector<MountedVolume> volumes, bool volume_is_root, MountLog log)
-    : volumes_(std::move(volumes)), volume_is_root_(volume_is_root && volumes_.size() == 1), log_(std::move(log)) {}
+FatMountTree::FatMountTree(std::vector<MountedVolume> volumes, bool volume_is_root, bool writable, MountLog log)
+    : volumes_(std::move(volumes)),
+      volume_is_root_(volume_is_root && volumes_.size() == 1),
+      writable_(writable),
+      log_(std::move(log)) {}
+
+FatMountTree::~FatMountTree() {
+    // What is still open is written out before the mount ends.
+    for (auto& [handle, file] : new_files_)
+        if (file.dirty) add_new(file);
+}
 
 NodeInfo FatMountTree::root_info() const {
     NodeInfo info;
     info.folder = true;
     info.modified = DOS_EPOCH;
+    info.writable = writable_;
     return info;
 }
 
@@ -57,7 +79,7 @@ NodeInfo FatMountTree::info_of(const DirEntry& e) const {
     info.folder = e.is_directory();
     info.size = info.folder ? 0 : e.size;
     info.modified = unix_seconds(civil_from_dos(e.date, e.time));
-    info.writable = (e.attributes & ATTR_READ_ONLY) == 0;
+    info.writable = writable_ && (e.attributes & ATTR_READ_ONLY) == 0;
     return info;
 }
 
@@ -135,6 +157,14 @@ Outcome<FatMountTree::Place> FatMountTree::find(const std::string& path) {
 }
 
 Outcome<NodeInfo> FatMountTree::stat(const std::string& path) {
+    for (const auto& [handle, file] : new_files_)
+        if (!file.added && path_parts(file.path) == path_parts(path)) {
+            NodeInfo info;
+            info.size = file.size;
+            info.modified = ::time(nullptr);
+            info.writable = true;
+            return info;
+        }
     auto place = find(path);
     if (!place) return Outcome<NodeInfo>::failure(place.error_number());
     return info_of(*place);
@@ -198,7 +228,7 @@ Outcome<std::uint64_t> FatMountTree::open(const std::string& path, bool for_writ
     auto place = find(path);
     if (!place) return Outcome<std::uint64_t>::failure(place.error_number());
     if (!place->has_entry || place->entry.is_directory()) return Outcome<std::uint64_t>::failure(EISDIR);
-    if (for_writing) return Outcome<std::uint64_t>::failure(EROFS);
+    if (for_writing) return Outcome<std::uint64_t>::failure(writable_ ? EPERM : EROFS);
     auto chain = file_chain(*volumes_[place->volume].volume, place->entry);
     if (!chain) {
         log_(path + ": " + chain.error().describe());
@@ -224,7 +254,234 @@ Outcome<std::size_t> FatMountTree::read(std::uint64_t handle, std::uint64_t offs
 
 int FatMountTree::release(std::uint64_t handle) {
     open_files_.erase(handle);
+    if (auto it = new_files_.find(handle); it != new_files_.end()) {
+        if (it->second.dirty) add_new(it->second);
+        std::error_code ignored;
+        it->second.device.reset();
+        std::filesystem::remove_all(it->second.spool.parent_path(), ignored);
+        new_files_.erase(it);
+    }
     return 0;
+}
+
+Outcome<FatMountTree::Parent> FatMountTree::parent_of(const std::string& path) {
+    std::vector<std::string> parts = path_parts(path);
+    if (parts.empty()) return Outcome<Parent>::failure(EEXIST);
+    Parent parent;
+    parent.name = parts.back();
+    parts.pop_back();
+    std::string above;
+    for (const std::string& part : parts) above += "/" + part;
+    auto place = find(above);
+    if (!place) return Outcome<Parent>::failure(place.error_number());
+    if (place->mount_root) return Outcome<Parent>::failure(EPERM);  // the partitions' folders are fixed
+    if (place->has_entry && !place->entry.is_directory()) return Outcome<Parent>::failure(ENOTDIR);
+    parent.volume = place->volume;
+    parent.folder = place->has_entry ? place->entry.first_cluster : 0;
+    return parent;
+}
+
+Outcome<Directory> FatMountTree::loaded(std::size_t volume, std::uint32_t folder) {
+    Directory directory;
+    FatVolume& v = *volumes_[volume].volume;
+    auto read = folder == 0 ? directory.load_root(v) : directory.load_subdirectory(v, folder);
+    if (!read) {
+        log_(read.error().describe());
+        return Outcome<Directory>::failure(EIO);
+    }
+    return directory;
+}
+
+int FatMountTree::error_number_of(const std::string& path, const Error& error) {
+    log_(path + ": " + error.describe());
+    const Error full = atari_texts::partition_full(), no_place = atari_texts::no_place_for_file(""),
+                dir_full = atari_texts::dir_full_file(), exists = atari_texts::name_exists_file(),
+                not_empty = atari_texts::folder_not_empty("");
+    if (error.text == full.text || error.text == no_place.text || error.text == dir_full.text) return ENOSPC;
+    if (error.text == exists.text) return EEXIST;
+    if (error.text == not_empty.text) return ENOTEMPTY;
+    if (error.caption == "Invalid filename!" || error.text == "Invalid filename!") return EINVAL;
+    return EIO;
+}
+
+int FatMountTree::name_problem(const std::string& path, const std::string& name, CodePage page) {
+    auto made = short_name_of_pc_name(name, page);
+    if (!made) {
+        error_number_of(path, made.error());
+        return EINVAL;
+    }
+    const std::string stored = dotted_name(*made, page);
+    if (!same_ignoring_case(stored, name)) {
+        log_(path + ": the volume would hold it as '" + stored + "'; names are not changed through the mount.");
+        return EINVAL;
+    }
+    return 0;
+}
+
+Outcome<std::uint64_t> FatMountTree::create(const std::string& path) {
+    if (!writable_) return Outcome<std::uint64_t>::failure(EROFS);
+    auto parent = parent_of(path);
+    if (!parent) return Outcome<std::uint64_t>::failure(parent.error_number());
+    FatVolume& v = *volumes_[parent->volume].volume;
+    if (int problem = name_problem(path, parent->name, v.code_page())) return Outcome<std::uint64_t>::failure(problem);
+    if (find(path)) return Outcome<std::uint64_t>::failure(EEXIST);
+    for (const auto& [h, file] : new_files_)
+        if (same_ignoring_case(file.path, path)) return Outcome<std::uint64_t>::failure(EEXIST);
+    if (scratch_.path().empty()) return Outcome<std::uint64_t>::failure(EIO);
+    const std::uint64_t handle = next_handle_++;
+    NewFile file;
+    file.path = path;
+    file.volume = parent->volume;
+    file.folder = parent->folder;
+    std::error_code error;
+    const auto folder = scratch_.path() / std::to_string(handle);
+    std::filesystem::create_directory(folder, error);
+    file.spool = folder / parent->name;
+    auto device = error ? Result<std::unique_ptr<BlockDevice>>(Error{"The spool file could not be made.", path,
+                                                                        MessageIcon::Error, error.message()})
+                        : open_device(file.spool.string(), OpenMode::CreateNew);
+    if (!device) {
+        log_(path + ": " + device.error().describe());
+        return Outcome<std::uint64_t>::failure(EIO);
+    }
+    file.device = std::move(*device);
+    new_files_[handle] = std::move(file);
+    return handle;
+}
+
+Outcome<std::size_t> FatMountTree::write(std::uint64_t handle, std::uint64_t offset, Bytes from) {
+    auto it = new_files_.find(handle);
+    if (it == new_files_.end()) return Outcome<std::size_t>::failure(EBADF);
+    NewFile& file = it->second;
+    if (offset > LARGEST_ADDED_FILE || from.size() > LARGEST_ADDED_FILE - offset)
+        return Outcome<std::size_t>::failure(EFBIG);
+    if (auto written = write_all(*file.device, offset, from); !written) {
+        log_(file.path + ": " + written.error().describe());
+        return Outcome<std::size_t>::failure(EIO);
+    }
+    file.size = std::max<std::uint64_t>(file.size, offset + from.size());
+    file.dirty = true;
+    return from.size();
+}
+
+int FatMountTree::flush(std::uint64_t handle) {
+    auto it = new_files_.find(handle);
+    if (it == new_files_.end() || !it->second.dirty) return 0;
+    return -add_new(it->second);
+}
+
+int FatMountTree::add_new(NewFile& file) {
+    file.dirty = false;
+    FatVolume& v = *volumes_[file.volume].volume;
+    auto directory = loaded(file.volume, file.folder);
+    if (!directory) return directory.error_number();
+    if (file.added) {
+        // Written again after it was added: the new content replaces it.
+        const auto q = find_entry(*directory, file.spool.filename().string(), v.code_page());
+        if (q) {
+            if (auto removed = remove_entry(v, *directory, *q); !removed) return error_number_of(file.path, removed.error());
+        }
+    }
+    class Collect final : public AddObserver {
+    public:
+        void message(const Error& error) override { errors.push_back(error); }
+        std::vector<Error> errors;
+    } observer;
+    AddFilesOptions options;
+    options.use_file_time = true;  // the spool's: the time of the last write, or the one set
+    options.now = [] { return static_cast<std::int64_t>(::time(nullptr)); };
+    const AddFilesOutcome outcome = add_files(v, *directory, {file.spool.string()}, file.path, options, observer);
+    changed(file.volume, file.folder);
+    if (outcome.added == 1) {
+        file.added = true;
+        return 0;
+    }
+    int number = EIO;
+    for (const Error& e : outcome.messages) number = error_number_of(file.path, e);
+    if (outcome.fats_failed) number = error_number_of(file.path, *outcome.fats_failed);
+    return number;
+}
+
+int FatMountTree::truncate(const std::string& path, std::uint64_t size) {
+    if (!writable_) return -EROFS;
+    for (auto& [handle, file] : new_files_) {
+        if (path_parts(file.path) != path_parts(path)) continue;
+        if (size > LARGEST_ADDED_FILE) return -EFBIG;
+        std::error_code error;
+        std::filesystem::resize_file(file.spool, size, error);
+        if (error) return -EIO;
+        file.size = size;
+        file.dirty = true;
+        return 0;
+    }
+    return find(path) ? -EPERM : -ENOENT;
+}
+
+int FatMountTree::remove(const std::string& path, bool folder) {
+    if (!writable_) return -EROFS;
+    auto parent = parent_of(path);
+    if (!parent) return -parent.error_number();
+    auto place = find(path);
+    if (!place) return -place.error_number();
+    if (!place->has_entry) return -EBUSY;  // a volume's root
+    if (place->entry.is_directory() != folder) return folder ? -ENOTDIR : -EISDIR;
+    FatVolume& v = *volumes_[parent->volume].volume;
+    auto directory = loaded(parent->volume, parent->folder);
+    if (!directory) return -directory.error_number();
+    const auto q = find_entry(*directory, parent->name, v.code_page());
+    if (!q) return -ENOENT;
+    auto removed = remove_entry(v, *directory, *q);
+    changed(parent->volume, parent->folder);
+    if (folder) changed(parent->volume, place->entry.first_cluster);
+    return removed ? 0 : -error_number_of(path, removed.error());
+}
+
+int FatMountTree::unlink(const std::string& path) { return remove(path, false); }
+int FatMountTree::remove_folder(const std::string& path) { return remove(path, true); }
+
+int FatMountTree::make_folder(const std::string& path) {
+    if (!writable_) return -EROFS;
+    auto parent = parent_of(path);
+    if (!parent) return -parent.error_number();
+    FatVolume& v = *volumes_[parent->volume].volume;
+    if (int problem = name_problem(path, parent->name, v.code_page())) return -problem;
+    if (find(path)) return -EEXIST;
+    auto directory = loaded(parent->volume, parent->folder);
+    if (!directory) return -directory.error_number();
+    // "Folder name:" takes capitals only.
+    std::string typed = parent->name;
+    for (char& c : typed)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    class Collect final : public AddObserver {} observer;
+    auto made = new_folder(v, *directory, typed, static_cast<std::int64_t>(::time(nullptr)), observer);
+    changed(parent->volume, parent->folder);
+    return made ? 0 : -error_number_of(path, made.error());
+}
+
+int FatMountTree::set_time(const std::string& path, std::int64_t modified) {
+    if (!writable_) return -EROFS;
+    for (auto& [handle, file] : new_files_) {
+        if (file.added || path_parts(file.path) != path_parts(path)) continue;
+        // A file not yet added takes its time from its spool file, as "Add
+        // files" takes a PC file's last-write time.
+        struct timespec times[2] = {{static_cast<time_t>(modified), 0}, {static_cast<time_t>(modified), 0}};
+        if (::utimensat(AT_FDCWD, file.spool.c_str(), times, 0) != 0) return -EIO;
+        file.dirty = true;
+        return 0;
+    }
+    auto place = find(path);
+    if (!place) return -place.error_number();
+    if (!place->has_entry) return 0;  // a root has no entry to hold a time
+    auto parent = parent_of(path);
+    if (!parent) return -parent.error_number();
+    FatVolume& v = *volumes_[parent->volume].volume;
+    auto directory = loaded(parent->volume, parent->folder);
+    if (!directory) return -directory.error_number();
+    const auto q = find_entry(*directory, parent->name, v.code_page());
+    if (!q) return -ENOENT;
+    auto set = set_entry_time(v, *directory, *q, modified);
+    changed(parent->volume, parent->folder);
+    return set ? 0 : -error_number_of(path, set.error());
 }
 
 }  // namespace retrodisk::mount

@@ -4,12 +4,25 @@
 // files under their 8.3 names as extraction writes them ("README.TXT"),
 // with their sizes and DOS times (taken as UTC).
 //
-// Read-only. Folders are read once and kept. A hostile volume is shown as
+// Writing, unless the mount is read-only, goes through the engine's own
+// operations: a new file is gathered in a file of our own and added when
+// it is closed (or synced) by "Add files" (its short name made as there,
+// its data, both FAT copies, then its entry, in that order), with the time
+// of the close; unlink and rmdir (empty folders only) remove the entry and
+// then free the chain; mkdir is "New folder"; a new time is written into
+// the entry. A name that "Add files" would change (cut to 8.3, spaces made
+// "_", a character refused) is refused with EINVAL and a log line; only the
+// case of a-z may differ, as FAT keeps capitals. Not built yet, and refused
+// with EPERM: writing into a file that is on the volume (overwrite,
+// truncate), and rename.
+//
+// Folders are read once and kept until a write changes them. A hostile volume is shown as
 // far as it holds together: a folder whose cluster is one of the folders
 // above it (a loop) is left out of the listing, a file whose chain is
 // broken cannot be opened (EIO), and each of them gets a line in the log.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +31,7 @@
 #include "atari/directory.h"
 #include "atari/fat_volume.h"
 #include "mount/mount_fs.h"
+#include "mount/scratch_folder.h"
 
 namespace retrodisk::mount {
 
@@ -34,7 +48,8 @@ class FatMountTree final : public MountTree {
 public:
     // `volumes` each with its free space counted. With `volume_is_root`
     // there is one volume and it is the root.
-    FatMountTree(std::vector<MountedVolume> volumes, bool volume_is_root, MountLog log);
+    FatMountTree(std::vector<MountedVolume> volumes, bool volume_is_root, bool writable, MountLog log);
+    ~FatMountTree() override;
 
     Outcome<NodeInfo> stat(const std::string& path) override;
     Outcome<std::vector<NamedNode>> list(const std::string& path) override;
@@ -42,6 +57,16 @@ public:
     Outcome<std::uint64_t> open(const std::string& path, bool for_writing) override;
     Outcome<std::size_t> read(std::uint64_t handle, std::uint64_t offset, MutableBytes into) override;
     int release(std::uint64_t handle) override;
+
+    Outcome<std::uint64_t> create(const std::string& path) override;
+    Outcome<std::size_t> write(std::uint64_t handle, std::uint64_t offset, Bytes from) override;
+    int flush(std::uint64_t handle) override;
+    int truncate(const std::string& path, std::uint64_t size) override;
+    int unlink(const std::string& path) override;
+    int make_folder(const std::string& path) override;
+    int remove_folder(const std::string& path) override;
+    int rename(const std::string& /*from*/, const std::string& /*to*/) override { return writable_ ? -EPERM : -EROFS; }
+    int set_time(const std::string& path, std::int64_t modified) override;
 
 private:
     struct Child {
@@ -60,6 +85,34 @@ private:
         DirEntry entry;
         std::vector<std::uint32_t> folders_above;  // clusters of the folders on the way, the root as 0
     };
+    // A file being written: gathered in `spool`, added when closed.
+    struct NewFile {
+        std::string path;
+        std::size_t volume = 0;
+        std::uint32_t folder = 0;  // the cluster of its folder, 0: the root
+        std::filesystem::path spool;
+        std::unique_ptr<BlockDevice> device;
+        std::uint64_t size = 0;
+        bool added = false;
+        bool dirty = true;
+    };
+    // The folder a new name goes into, and the name.
+    struct Parent {
+        std::size_t volume = 0;
+        std::uint32_t folder = 0;
+        std::string name;
+    };
+    Outcome<Parent> parent_of(const std::string& path);
+    // The folder loaded for a change, and the position of `name` in it.
+    Outcome<Directory> loaded(std::size_t volume, std::uint32_t folder);
+    // 0 when `name` goes onto the volume as it is (a-z may become A-Z).
+    int name_problem(const std::string& path, const std::string& name, CodePage page);
+    int add_new(NewFile& file);
+    int remove(const std::string& path, bool folder);
+    void changed(std::size_t volume, std::uint32_t folder) { folders_.erase({volume, folder}); }
+    // The error number of the engine's message, and the log line.
+    int error_number_of(const std::string& path, const Error& error);
+
     struct OpenFile {
         std::size_t volume = 0;
         DirEntry entry;
@@ -77,7 +130,10 @@ private:
 
     std::vector<MountedVolume> volumes_;
     bool volume_is_root_;
+    bool writable_;
     MountLog log_;
+    ScratchFolder scratch_;
+    std::map<std::uint64_t, NewFile> new_files_;
     std::map<std::pair<std::size_t, std::uint32_t>, Folder> folders_;
     std::map<std::uint64_t, OpenFile> open_files_;
     std::uint64_t next_handle_ = 1;

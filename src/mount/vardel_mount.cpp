@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <memory>
 #include <set>
 
@@ -35,21 +34,12 @@ private:
     std::vector<std::uint8_t>& bytes_;
 };
 
-std::filesystem::path make_scratch_folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "retrodisk-mount-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return {};
-    return pattern;
-}
-
 }  // namespace
 
 VardelMountTree::VardelMountTree(VardelVolume& volume, bool writable, MountLog log)
-    : volume_(volume), writable_(writable), log_(std::move(log)), scratch_(make_scratch_folder()) {}
+    : volume_(volume), writable_(writable), log_(std::move(log)) {}
 
-VardelMountTree::~VardelMountTree() {
-    std::error_code ignored;
-    if (!scratch_.empty()) std::filesystem::remove(scratch_, ignored);
-}
+VardelMountTree::~VardelMountTree() = default;
 
 std::vector<int> VardelMountTree::shown_vardels() const {
     std::vector<int> shown;
@@ -73,7 +63,7 @@ Outcome<const std::vector<VardelMountTree::Exported>*> VardelMountTree::files_of
         std::vector<std::uint8_t> caught;
         zx::ExportRequest request;
         request.files = {{vardel, static_cast<std::uint32_t>(k)}};
-        request.folder = scratch_.string();
+        request.folder = scratch_.path().string();
         request.create_file = [&caught](const std::string&) -> Result<std::unique_ptr<BlockDevice>> {
             caught.clear();
             return std::unique_ptr<BlockDevice>(std::make_unique<CaughtFile>(caught));
@@ -277,7 +267,7 @@ int VardelMountTree::import(NewFile& file) {
     file.imported = true;
     // "PC > Var." reads PC files: the bytes go into one of its name in our
     // own folder for the time of the import.
-    const std::string pc_path = (scratch_ / file.name).string();
+    const std::string pc_path = (scratch_.path() / file.name).string();
     {
         auto made = open_device(pc_path, OpenMode::CreateNew);
         if (!made) {

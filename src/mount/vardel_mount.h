@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "mount/mount_fs.h"
+#include "mount/scratch_folder.h"
 #include "vardel/vardel_volume.h"
 #include "zx/zx_import.h"
 
@@ -83,7 +84,7 @@ private:
     MountLog log_;
     // An empty folder of our own: the place "Save sel." is told to write
     // into, while its files are caught in memory.
-    std::filesystem::path scratch_;
+    ScratchFolder scratch_;
     std::map<int, std::vector<Exported>> files_;
     std::map<std::uint64_t, const Exported*> open_files_;
     std::map<std::uint64_t, NewFile> new_files_;

@@ -47,9 +47,8 @@ std::map<std::string, FileSeen> files_below(const fs::path& root) {
     return seen;
 }
 
-// A tree of PC files with even-second times, put on the volume at raw
-// sector `start` by mcopy -s -m.
-void put_tree(const TempDir& dir, const std::string& disk, std::uint64_t start) {
+// A tree of PC files with even-second times in dir/tree.
+void make_tree(const TempDir& dir) {
     const fs::path src = dir.path() / "tree";
     fs::create_directories(src / "SUB" / "DEEP");
     write_file((src / "README.TXT").string(), Vec{'h', 'e', 'l', 'l', 'o', '\n'});
@@ -61,7 +60,12 @@ void put_tree(const TempDir& dir, const std::string& disk, std::uint64_t start) 
     ASSERT_EQ(run("cd '" + src.string() + "' && touch -d '2001-02-03 04:05:06' README.TXT EMPTY.DAT && "
                   "touch -d '1999-12-31 23:59:58' BIG.BIN SUB/DEEP/NOTE.TXT"),
               0);
-    ASSERT_EQ(mtools("mcopy -s -m", disk, start, "'" + src.string() + "'/* ::").status, 0);
+}
+
+// That tree put on the volume at raw sector `start` by mcopy -s -m.
+void put_tree(const TempDir& dir, const std::string& disk, std::uint64_t start) {
+    make_tree(dir);
+    ASSERT_EQ(mtools("mcopy -s -m", disk, start, "'" + dir.file("tree") + "'/* ::").status, 0);
 }
 
 struct FatCase {
@@ -135,6 +139,66 @@ TEST(CliMount, FatVolumesReadAsMtoolsReadsThem) {
 
         EXPECT_EQ(mount.unmount(), 0) << mount.errors();
         EXPECT_FALSE(is_mount_point(mnt));
+    }
+}
+
+TEST(CliMount, FilesCopiedInReadBackThroughMtoolsAndFsckFindsNothing) {
+    SKIP_WITHOUT_MOUNTS();
+    ::setenv("TZ", "UTC", 1);
+    const FatCase cases[] = {
+        {"Atari disk, 4,096-byte logical sectors", 2048, "1 Primary 32768 KB",
+         [](const std::string& disk) {
+             ASSERT_EQ(run("parted -s '" + disk + "' mklabel atari mkpart primary fat16 2048s 67583s >/dev/null 2>&1"), 0);
+             ASSERT_EQ(make_fat16(disk, 2048, 65536, "-A -s 1", 4096), 0);
+         }},
+        {"lone FAT16 volume", 0, "", [](const std::string& disk) { ASSERT_EQ(make_fat16(disk, 0, 40000, "-s 2"), 0); }},
+    };
+    for (const FatCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string disk = dir.file("disk.img");
+        make_blank_disk(disk, 70000);
+        c.make(disk);
+        const std::uint64_t sectors = c.start == 0 ? 40000 : 65536;
+        const std::string fresh = fsck_findings(disk, c.start, sectors, dir);
+        make_tree(dir);
+        write_file(dir.file("gone.txt"), Vec(3000, 'g'));
+
+        const std::string mnt = dir.file("mnt");
+        fs::create_directories(mnt);
+        MountRun mount(disk, mnt);
+        ASSERT_TRUE(mount.mounted()) << mount.errors();
+        const fs::path volume = fs::path(mnt) / c.folder;
+        ASSERT_EQ(run("cp -a '" + dir.file("tree") + "'/. '" + volume.string() + "/'"), 0) << mount.errors();
+        // Lower case goes in as the capitals FAT keeps; a name that would
+        // change otherwise is refused.
+        ASSERT_EQ(run("cp '" + dir.file("gone.txt") + "' '" + volume.string() + "/gone.txt'"), 0) << mount.errors();
+        EXPECT_EQ(read_file((volume / "GONE.TXT").string()), Vec(3000, 'g'));
+        const ToolOutput long_name = run_output("cp '" + dir.file("gone.txt") + "' '" + volume.string() + "/a long name.txt'");
+        EXPECT_NE(long_name.text.find("Invalid argument"), std::string::npos) << long_name.text;
+        EXPECT_EQ(run("rm '" + volume.string() + "/GONE.TXT' && mkdir '" + volume.string() + "/EMPTY' '" +
+                      volume.string() + "/KEPT' && rmdir '" + volume.string() + "/EMPTY'"),
+                  0)
+            << mount.errors();
+        const ToolOutput not_empty = run_output("rmdir '" + volume.string() + "/SUB'");
+        EXPECT_NE(not_empty.text.find("not empty"), std::string::npos) << not_empty.text;
+        EXPECT_EQ(mount.unmount(), 0) << mount.errors();
+
+        EXPECT_EQ(fsck_findings(disk, c.start, sectors, dir), fresh);
+        fs::create_directories(dir.path() / "mtools");
+        ASSERT_EQ(mtools("mcopy -s -m", disk, c.start, "'::*' '" + dir.file("mtools") + "'").status, 0);
+        EXPECT_TRUE(files_below(dir.file("mtools")) == files_below(dir.file("tree")));
+        EXPECT_TRUE(fs::is_directory(dir.path() / "mtools" / "KEPT"));
+        EXPECT_FALSE(fs::exists(dir.path() / "mtools" / "EMPTY"));
+        EXPECT_FALSE(fs::exists(dir.path() / "mtools" / "GONE.TXT"));
+        // The two FAT copies agree.
+        const Vec bytes = read_file(disk);
+        const std::size_t boot = c.start * 512;
+        const std::uint32_t sector = bytes[boot + 0x0B] | bytes[boot + 0x0C] << 8;
+        const std::uint32_t reserved = bytes[boot + 0x0E] | bytes[boot + 0x0F] << 8;
+        const std::uint32_t fat = (bytes[boot + 0x16] | bytes[boot + 0x17] << 8) * sector;
+        const auto fat1 = bytes.begin() + static_cast<std::ptrdiff_t>(boot + reserved * sector);
+        EXPECT_TRUE(std::equal(fat1, fat1 + fat, fat1 + fat));
     }
 }
 
