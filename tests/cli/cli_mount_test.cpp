@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 
 #include "support/cli_fake_drives.h"
 #include "support/gemdos_disks.h"
@@ -200,6 +201,44 @@ TEST(CliMount, FilesCopiedInReadBackThroughMtoolsAndFsckFindsNothing) {
         const auto fat1 = bytes.begin() + static_cast<std::ptrdiff_t>(boot + reserved * sector);
         EXPECT_TRUE(std::equal(fat1, fat1 + fat, fat1 + fat));
     }
+}
+
+TEST(CliMount, KilledDuringALargeCopyKeepsEveryClosedFileWhole) {
+    SKIP_WITHOUT_MOUNTS();
+    TempDir dir;
+    const std::string disk = dir.file("disk.img");
+    make_blank_disk(disk, 70000);
+    ASSERT_EQ(make_fat16(disk, 0, 70000, "-s 4"), 0);
+    const std::string fresh = fsck_findings(disk, 0, 70000, dir);
+    Vec large(24u << 20);
+    for (std::size_t i = 0; i < large.size(); i += 4096) large[i] = static_cast<std::uint8_t>(i >> 12);
+    write_file(dir.file("large.bin"), large);
+    const std::string mnt = dir.file("mnt");
+    fs::create_directories(mnt);
+    {
+        MountRun mount(disk, mnt);
+        ASSERT_TRUE(mount.mounted()) << mount.errors();
+        for (int i = 0; i < 8; ++i)
+            ASSERT_EQ(run("head -c " + std::to_string(1000 + i * 3000) + " /dev/zero | tr '\\0' 'k' > '" + mnt +
+                          "/KEPT" + std::to_string(i) + ".TXT'"),
+                      0)
+                << mount.errors();
+        // A large copy, and the mount killed while it runs and while it is added.
+        run("(cp '" + dir.file("large.bin") + "' '" + mnt + "/LARGE.BIN' 2>/dev/null &) ; sleep 0.3");
+        EXPECT_EQ(mount.stop_with(SIGKILL), 128 + SIGKILL);
+        run("fusermount3 -u -z '" + mnt + "' 2>/dev/null");
+    }
+    // Nothing but clusters no file owns may be left to repair.
+    const std::string findings = fsck_findings(disk, 0, 70000, dir);
+    std::istringstream lines(findings);
+    for (std::string line; std::getline(lines, line);) {
+        if (fresh.find(line) == std::string::npos) {
+            EXPECT_NE(line.find("unused cluster"), std::string::npos) << findings;
+        }
+    }
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(mtools_read(disk, 0, "KEPT" + std::to_string(i) + ".TXT", dir),
+                  Vec(static_cast<std::size_t>(1000 + i * 3000), 'k'));
 }
 
 // The first cluster of the entry named `name11` (11 bytes as stored) in
