@@ -25,7 +25,7 @@ namespace retrodisk::cli {
 
 int mount_command(CommandContext& ctx) {
     return ctx.fail(Error{cli_texts::MOUNT_NOT_AVAILABLE, cli_texts::MOUNT_CAPTION, MessageIcon::Warning,
-                          "see the README's plan for macOS and Windows"});
+                          "this build has no FUSE (on Linux: libfuse3-dev); the README plans macOS and Windows"});
 }
 
 #else
