@@ -22,6 +22,9 @@ Error must_have_dot() { return Error{"Invalid filename!", "Must have dot before 
 Error invalid_short_name(const std::string& name, const std::string& reason) {
     return Error{name + ": " + reason, "Invalid filename!", MessageIcon::Error, ""};
 }
+Error folder_not_empty(const std::string& name) {
+    return Error{"The folder is not empty.", name, MessageIcon::Warning, ""};
+}
 Error partition_full() { return Error{"Partition full!", "No place", MessageIcon::Error, ""}; }
 Error name_exists_folder() { return Error{"Name exists!", "Name already in Dir.", MessageIcon::Error, ""}; }
 Error dir_full_folder(std::string detail) {

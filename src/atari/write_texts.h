@@ -40,6 +40,9 @@ Error must_have_dot();        // "Invalid filename!" / "Must have dot before ext
 // A name that cannot be made a short name: "NAME: REASON" / "Invalid filename!".
 Error invalid_short_name(const std::string& name, const std::string& reason);
 Error partition_full();       // "Partition full!" / "No place"
+// A folder that still lists entries is not removed (the command line's and
+// the mount's own text; the windows remove no folders).
+Error folder_not_empty(const std::string& name);  // "The folder is not empty." / NAME
 Error name_exists_folder();   // "Name exists!" / "Name already in Dir." (error icon)
 Error dir_full_folder(std::string detail = {});  // "DIR full!" / "Error" (error icon)
 

@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "cli/device_argument.h"
 #include "disk/device_door.h"
+#include "disk/sector_access.h"
 
 namespace retrodisk::cli {
 
@@ -12,7 +13,7 @@ Error selection_refused(const DeviceArgument& device, const Error& error) {
 }
 
 std::optional<int> open_gemdos(CommandContext& ctx, const std::string& argument, GemdosSession& session,
-                               const WritePermit* permit) {
+                               const WritePermit* permit, bool swap_words) {
     std::string problem;
     auto device = resolve_device(argument, ctx.env.drives, problem);
     if (!device) return ctx.usage_error(problem);
@@ -21,7 +22,13 @@ std::optional<int> open_gemdos(CommandContext& ctx, const std::string& argument,
         return ctx.fail(selection_refused(*device, selected.error()));
     auto opened = permit ? open_for_writing(state, ctx.env.drives, *permit) : open_for_reading(state, ctx.env.drives);
     if (!opened) return ctx.fail(device_open_refused(*device, opened.error()));
-    start_session(session, std::move(*opened));
+    std::unique_ptr<BlockDevice> handle = std::move(*opened);
+    if (swap_words) {
+        LogicalLayout swapped;
+        swapped.swapped = true;
+        handle = std::make_unique<ComposedDevice>(std::move(handle), swapped);
+    }
+    start_session(session, std::move(handle));
     return std::nullopt;
 }
 

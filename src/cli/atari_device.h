@@ -16,9 +16,10 @@ namespace retrodisk::cli {
 // Selects DEVICE (an image file, or a drive) through the door into
 // `session.state`, opens it (for writing with `permit`, else for reading)
 // and lists its partitions. Returns an exit status when it failed (the
-// message written), else nothing.
+// message written), else nothing. `swap_words`: the whole device is read
+// with the two bytes of every word exchanged (SWAP L/H).
 std::optional<int> open_gemdos(CommandContext& ctx, const std::string& argument, GemdosSession& session,
-                               const WritePermit* permit = nullptr);
+                               const WritePermit* permit = nullptr, bool swap_words = false);
 
 // The error of a DEVICE that could not be selected, as the command line
 // shows it: a drive's as access denied, an image file's as it came.

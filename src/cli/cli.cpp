@@ -49,6 +49,15 @@ constexpr OptionSpec SWAP_OPTIONS[] = {
     {"--start", "N", "first 512-byte block of the source (default 0)"},
     {"--count", "N", "blocks to swap (default: to the end of the source)"},
 };
+constexpr OptionSpec MOUNT_OPTIONS[] = {
+    {"--read-only", "", "never write to the disk"},
+    {"--partition", "N", "only partition N (a line of 'atari parts'), as the mount's root"},
+    {"--swap", "", "read the disk with the two bytes of every word exchanged (SWAP L/H)"},
+    {"--foreground", "", "stay in the foreground; Ctrl-C unmounts"},
+    {"--force", "", "mount a drive that holds a mounted volume"},
+    {"--format", "F", "raw, hdf, hdf256 or auto (default): how to open a Vardel disk"},
+    {"--chs", "C,H,S", "the geometry that places the Vardels (default: as selecting it sets)"},
+};
 
 constexpr Command TOP[] = {
     {"drives", drives_command, "list the drives 0 to 9", "[--json]", 0, 0, JSON_OPTION},
@@ -65,6 +74,8 @@ constexpr Command TOP[] = {
      "SOURCE TARGET [--format F] [--count N] [--chs C,H,S]", 2, 2, CONVERT_OPTIONS},
     {"swap", swap_command, "copy an image with the bytes of every word exchanged (Swap L-H)",
      "SOURCE TARGET [--start N] [--count N]", 2, 2, SWAP_OPTIONS},
+    {"mount", mount_command, "every partition or Vardel of a disk as a folder (FUSE)",
+     "DEVICE MOUNTPOINT [--read-only] [--partition N] [--swap] [--foreground] [--force]", 2, 2, MOUNT_OPTIONS},
     {"vardel", nullptr, "ZX Spectrum Vardel volumes and their files", "SUBCOMMAND ...", 0, 0, {}, vardel_commands},
     {"atari", nullptr, "Atari and DOS partitions and GemDos files", "SUBCOMMAND ...", 0, 0, {}, atari_commands},
 };

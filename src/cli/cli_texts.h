@@ -11,4 +11,9 @@ extern const char* const CANCELLED_NOTHING_WRITTEN;  // "Cancelled; nothing was 
 // Added to the write guard's refusal of a drive detection does not list.
 extern const char* const NAME_A_LISTED_DRIVE;  // " Name it as drive:N from 'retrodisk drives'."
 
+// mount
+extern const char* const MOUNT_CAPTION;            // "Mount"
+extern const char* const MOUNT_NOT_AVAILABLE;      // "Mounting is not available on this system yet."
+extern const char* const MOUNT_NOTHING_TO_SHOW;    // "No volume of this disk could be opened."
+
 }  // namespace retrodisk::cli_texts

@@ -1,0 +1,487 @@
+#include "mount/fat_mount.h"
+
+#include <algorithm>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+
+#include "atari/add_files.h"
+#include "atari/dos_time.h"
+#include "atari/entry_time.h"
+#include "atari/file_chain.h"
+#include "atari/gemdos_session.h"
+#include "atari/remove_entry.h"
+#include "atari/short_names.h"
+#include "atari/write_texts.h"
+#include "platform/file_device.h"
+
+namespace retrodisk::mount {
+namespace {
+
+constexpr std::uint8_t ATTR_READ_ONLY = 0x01;
+// 1980-01-01 00:00:00 UTC, the earliest DOS time: the time of roots,
+// which have no entry of their own.
+constexpr std::int64_t DOS_EPOCH = 315532800;
+
+bool same_ignoring_case(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+}  // namespace
+
+std::vector<std::string> path_parts(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        const std::size_t slash = std::min(path.find('/', at), path.size());
+        if (slash > at) parts.push_back(path.substr(at, slash - at));
+        at = slash + 1;
+    }
+    return parts;
+}
+
+std::string partition_folder_name(int row, const std::string& line) {
+    std::string name = std::to_string(row) + " ";
+    for (char c : line)
+        if (c != ':') name += c == '/' ? '_' : c;
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name;
+}
+
+FatMountTree::FatMountTree(std::vector<MountedVolume> volumes, bool volume_is_root, bool writable, MountLog log)
+    : volumes_(std::move(volumes)),
+      volume_is_root_(volume_is_root && volumes_.size() == 1),
+      writable_(writable),
+      log_(std::move(log)) {}
+
+FatMountTree::~FatMountTree() {
+    // What is still open is written out before the mount ends.
+    for (auto& [handle, file] : new_files_)
+        if (file.dirty) add_new(file);
+}
+
+NodeInfo FatMountTree::root_info() const {
+    NodeInfo info;
+    info.folder = true;
+    info.modified = DOS_EPOCH;
+    info.writable = writable_;
+    return info;
+}
+
+NodeInfo FatMountTree::info_of(const DirEntry& e) const {
+    NodeInfo info;
+    info.folder = e.is_directory();
+    info.size = info.folder ? 0 : e.size;
+    info.modified = unix_seconds(civil_from_dos(e.date, e.time));
+    info.writable = writable_ && (e.attributes & ATTR_READ_ONLY) == 0;
+    return info;
+}
+
+NodeInfo FatMountTree::info_of(const Place& place) const {
+    return place.has_entry ? info_of(place.entry) : root_info();
+}
+
+Outcome<const FatMountTree::Folder*> FatMountTree::folder(std::size_t volume, std::uint32_t cluster) {
+    const auto key = std::make_pair(volume, cluster);
+    if (auto kept = folders_.find(key); kept != folders_.end()) return &kept->second;
+    FatVolume& v = *volumes_[volume].volume;
+    Directory directory;
+    auto loaded = cluster == 0 ? directory.load_root(v) : directory.load_subdirectory(v, cluster);
+    if (!loaded) {
+        log_(loaded.error().describe());
+        return Outcome<const Folder*>::failure(EIO);
+    }
+    Folder f;
+    std::set<std::string> names;
+    for (std::size_t q : directory.listed_positions()) {
+        const DirEntry e = directory.entry(q);
+        if (e.is_volume_label()) continue;  // labels and long-name slots
+        std::string name = dotted_name(e.name, v.code_page());
+        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+            log_("An entry whose name no path can hold is left out: '" + name + "'");
+            continue;
+        }
+        if (!names.insert(name).second) {
+            log_("A second entry named '" + name + "' in one folder is left out.");
+            continue;
+        }
+        f.children.push_back({std::move(name), e});
+    }
+    return &folders_.emplace(key, std::move(f)).first->second;
+}
+
+Outcome<FatMountTree::Place> FatMountTree::find(const std::string& path) {
+    const std::vector<std::string> parts = path_parts(path);
+    Place place;
+    std::size_t next = 0;
+    if (!volume_is_root_) {
+        if (parts.empty()) {
+            place.mount_root = true;
+            return place;
+        }
+        auto v = std::find_if(volumes_.begin(), volumes_.end(),
+                              [&](const MountedVolume& m) { return m.folder_name == parts[0]; });
+        if (v == volumes_.end()) return Outcome<Place>::failure(ENOENT);
+        place.volume = static_cast<std::size_t>(v - volumes_.begin());
+        next = 1;
+    }
+    place.folders_above.push_back(0);
+    std::uint32_t cluster = 0;
+    for (; next < parts.size(); ++next) {
+        if (place.has_entry) {
+            if (!place.entry.is_directory()) return Outcome<Place>::failure(ENOTDIR);
+            cluster = place.entry.first_cluster;
+            if (std::find(place.folders_above.begin(), place.folders_above.end(), cluster) !=
+                place.folders_above.end())
+                return Outcome<Place>::failure(ELOOP);
+            place.folders_above.push_back(cluster);
+        }
+        auto f = folder(place.volume, cluster);
+        if (!f) return Outcome<Place>::failure(f.error_number());
+        const auto& children = (*f)->children;
+        auto exact = std::find_if(children.begin(), children.end(), [&](const Child& c) { return c.name == parts[next]; });
+        if (exact == children.end())
+            exact = std::find_if(children.begin(), children.end(),
+                                 [&](const Child& c) { return same_ignoring_case(c.name, parts[next]); });
+        if (exact == children.end()) return Outcome<Place>::failure(ENOENT);
+        place.has_entry = true;
+        place.entry = exact->entry;
+    }
+    return place;
+}
+
+Outcome<NodeInfo> FatMountTree::stat(const std::string& path) {
+    for (const auto& [handle, file] : new_files_)
+        if (!file.added && path_parts(file.path) == path_parts(path)) {
+            NodeInfo info;
+            info.size = file.size;
+            info.modified = ::time(nullptr);
+            info.writable = true;
+            return info;
+        }
+    auto place = find(path);
+    if (!place) return Outcome<NodeInfo>::failure(place.error_number());
+    return info_of(*place);
+}
+
+std::vector<NamedNode> FatMountTree::shown_children(const Folder& f, std::size_t volume,
+                                                    const std::vector<std::uint32_t>& folders_above) {
+    std::vector<NamedNode> shown;
+    const VolumeGeometry& g = volumes_[volume].volume->geometry();
+    for (const Child& c : f.children) {
+        if (c.entry.is_directory()) {
+            const std::uint32_t cluster = c.entry.first_cluster;
+            if (!g.is_cluster(cluster) ||
+                std::find(folders_above.begin(), folders_above.end(), cluster) != folders_above.end()) {
+                log_("The folder '" + c.name + "' is one of the folders above it (a loop), or lies outside the volume: left out.");
+                continue;
+            }
+        }
+        shown.push_back({c.name, info_of(c.entry)});
+    }
+    return shown;
+}
+
+Outcome<std::vector<NamedNode>> FatMountTree::list(const std::string& path) {
+    auto place = find(path);
+    if (!place) return Outcome<std::vector<NamedNode>>::failure(place.error_number());
+    if (place->mount_root) {
+        std::vector<NamedNode> shown;
+        for (const MountedVolume& m : volumes_) shown.push_back({m.folder_name, root_info()});
+        return shown;
+    }
+    std::uint32_t cluster = 0;
+    if (place->has_entry) {
+        if (!place->entry.is_directory()) return Outcome<std::vector<NamedNode>>::failure(ENOTDIR);
+        cluster = place->entry.first_cluster;
+        place->folders_above.push_back(cluster);
+    }
+    auto f = folder(place->volume, cluster);
+    if (!f) return Outcome<std::vector<NamedNode>>::failure(f.error_number());
+    return shown_children(**f, place->volume, place->folders_above);
+}
+
+Outcome<SpaceInfo> FatMountTree::space(const std::string& path) {
+    auto place = find(path);
+    SpaceInfo info;
+    info.block_bytes = 512;
+    auto add = [&info](const FatVolume& v) {
+        const std::uint64_t per_cluster = v.geometry().cluster_bytes() / 512;
+        info.blocks += std::uint64_t{v.geometry().cluster_count} * per_cluster;
+        info.free_blocks += std::uint64_t{v.free_clusters()} * per_cluster;
+    };
+    if (!place || place->mount_root) {
+        for (const MountedVolume& m : volumes_) add(*m.volume);
+    } else {
+        add(*volumes_[place->volume].volume);
+    }
+    return info;
+}
+
+Outcome<std::uint64_t> FatMountTree::open(const std::string& path, bool for_writing) {
+    auto place = find(path);
+    if (!place) return Outcome<std::uint64_t>::failure(place.error_number());
+    if (!place->has_entry || place->entry.is_directory()) return Outcome<std::uint64_t>::failure(EISDIR);
+    if (for_writing) return Outcome<std::uint64_t>::failure(writable_ ? EPERM : EROFS);
+    auto chain = file_chain(*volumes_[place->volume].volume, place->entry);
+    if (!chain) {
+        log_(path + ": " + chain.error().describe());
+        return Outcome<std::uint64_t>::failure(EIO);
+    }
+    const std::uint64_t handle = next_handle_++;
+    open_files_[handle] = OpenFile{place->volume, place->entry, std::move(*chain)};
+    return handle;
+}
+
+Outcome<std::size_t> FatMountTree::read(std::uint64_t handle, std::uint64_t offset, MutableBytes into) {
+    auto it = open_files_.find(handle);
+    if (it == open_files_.end()) return Outcome<std::size_t>::failure(EBADF);
+    const OpenFile& file = it->second;
+    if (offset >= file.entry.size) return std::size_t{0};
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), file.entry.size - offset));
+    if (auto read = read_file_bytes(*volumes_[file.volume].volume, file.chain, offset, into.first(n)); !read) {
+        log_(read.error().describe());
+        return Outcome<std::size_t>::failure(EIO);
+    }
+    return n;
+}
+
+int FatMountTree::release(std::uint64_t handle) {
+    open_files_.erase(handle);
+    if (auto it = new_files_.find(handle); it != new_files_.end()) {
+        if (it->second.dirty) add_new(it->second);
+        std::error_code ignored;
+        it->second.device.reset();
+        std::filesystem::remove_all(it->second.spool.parent_path(), ignored);
+        new_files_.erase(it);
+    }
+    return 0;
+}
+
+Outcome<FatMountTree::Parent> FatMountTree::parent_of(const std::string& path) {
+    std::vector<std::string> parts = path_parts(path);
+    if (parts.empty()) return Outcome<Parent>::failure(EEXIST);
+    Parent parent;
+    parent.name = parts.back();
+    parts.pop_back();
+    std::string above;
+    for (const std::string& part : parts) above += "/" + part;
+    auto place = find(above);
+    if (!place) return Outcome<Parent>::failure(place.error_number());
+    if (place->mount_root) return Outcome<Parent>::failure(EPERM);  // the partitions' folders are fixed
+    if (place->has_entry && !place->entry.is_directory()) return Outcome<Parent>::failure(ENOTDIR);
+    parent.volume = place->volume;
+    parent.folder = place->has_entry ? place->entry.first_cluster : 0;
+    return parent;
+}
+
+Outcome<Directory> FatMountTree::loaded(std::size_t volume, std::uint32_t folder) {
+    Directory directory;
+    FatVolume& v = *volumes_[volume].volume;
+    auto read = folder == 0 ? directory.load_root(v) : directory.load_subdirectory(v, folder);
+    if (!read) {
+        log_(read.error().describe());
+        return Outcome<Directory>::failure(EIO);
+    }
+    return directory;
+}
+
+int FatMountTree::error_number_of(const std::string& path, const Error& error) {
+    log_(path + ": " + error.describe());
+    const Error full = atari_texts::partition_full(), no_place = atari_texts::no_place_for_file(""),
+                dir_full = atari_texts::dir_full_file(), exists = atari_texts::name_exists_file(),
+                not_empty = atari_texts::folder_not_empty("");
+    if (error.text == full.text || error.text == no_place.text || error.text == dir_full.text) return ENOSPC;
+    if (error.text == exists.text) return EEXIST;
+    if (error.text == not_empty.text) return ENOTEMPTY;
+    if (error.caption == "Invalid filename!" || error.text == "Invalid filename!") return EINVAL;
+    return EIO;
+}
+
+int FatMountTree::name_problem(const std::string& path, const std::string& name, CodePage page) {
+    auto made = short_name_of_pc_name(name, page);
+    if (!made) {
+        error_number_of(path, made.error());
+        return EINVAL;
+    }
+    const std::string stored = dotted_name(*made, page);
+    if (!same_ignoring_case(stored, name)) {
+        log_(path + ": the volume would hold it as '" + stored + "'; names are not changed through the mount.");
+        return EINVAL;
+    }
+    return 0;
+}
+
+Outcome<std::uint64_t> FatMountTree::create(const std::string& path) {
+    if (!writable_) return Outcome<std::uint64_t>::failure(EROFS);
+    auto parent = parent_of(path);
+    if (!parent) return Outcome<std::uint64_t>::failure(parent.error_number());
+    FatVolume& v = *volumes_[parent->volume].volume;
+    if (int problem = name_problem(path, parent->name, v.code_page())) return Outcome<std::uint64_t>::failure(problem);
+    if (find(path)) return Outcome<std::uint64_t>::failure(EEXIST);
+    for (const auto& [h, file] : new_files_)
+        if (same_ignoring_case(file.path, path)) return Outcome<std::uint64_t>::failure(EEXIST);
+    if (scratch_.path().empty()) return Outcome<std::uint64_t>::failure(EIO);
+    const std::uint64_t handle = next_handle_++;
+    NewFile file;
+    file.path = path;
+    file.volume = parent->volume;
+    file.folder = parent->folder;
+    std::error_code error;
+    const auto folder = scratch_.path() / std::to_string(handle);
+    std::filesystem::create_directory(folder, error);
+    file.spool = folder / parent->name;
+    auto device = error ? Result<std::unique_ptr<BlockDevice>>(Error{"The spool file could not be made.", path,
+                                                                        MessageIcon::Error, error.message()})
+                        : open_device(file.spool.string(), OpenMode::CreateNew);
+    if (!device) {
+        log_(path + ": " + device.error().describe());
+        return Outcome<std::uint64_t>::failure(EIO);
+    }
+    file.device = std::move(*device);
+    new_files_[handle] = std::move(file);
+    return handle;
+}
+
+Outcome<std::size_t> FatMountTree::write(std::uint64_t handle, std::uint64_t offset, Bytes from) {
+    auto it = new_files_.find(handle);
+    if (it == new_files_.end()) return Outcome<std::size_t>::failure(EBADF);
+    NewFile& file = it->second;
+    if (offset > LARGEST_ADDED_FILE || from.size() > LARGEST_ADDED_FILE - offset)
+        return Outcome<std::size_t>::failure(EFBIG);
+    if (auto written = write_all(*file.device, offset, from); !written) {
+        log_(file.path + ": " + written.error().describe());
+        return Outcome<std::size_t>::failure(EIO);
+    }
+    file.size = std::max<std::uint64_t>(file.size, offset + from.size());
+    file.dirty = true;
+    return from.size();
+}
+
+int FatMountTree::flush(std::uint64_t handle) {
+    auto it = new_files_.find(handle);
+    if (it == new_files_.end() || !it->second.dirty) return 0;
+    return -add_new(it->second);
+}
+
+int FatMountTree::add_new(NewFile& file) {
+    file.dirty = false;
+    FatVolume& v = *volumes_[file.volume].volume;
+    auto directory = loaded(file.volume, file.folder);
+    if (!directory) return directory.error_number();
+    if (file.added) {
+        // Written again after it was added: the new content replaces it.
+        const auto q = find_entry(*directory, file.spool.filename().string(), v.code_page());
+        if (q) {
+            if (auto removed = remove_entry(v, *directory, *q); !removed) return error_number_of(file.path, removed.error());
+        }
+    }
+    class Collect final : public AddObserver {
+    public:
+        void message(const Error& error) override { errors.push_back(error); }
+        std::vector<Error> errors;
+    } observer;
+    AddFilesOptions options;
+    options.use_file_time = true;  // the spool's: the time of the last write, or the one set
+    options.now = [] { return static_cast<std::int64_t>(::time(nullptr)); };
+    const AddFilesOutcome outcome = add_files(v, *directory, {file.spool.string()}, file.path, options, observer);
+    changed(file.volume, file.folder);
+    if (outcome.added == 1) {
+        file.added = true;
+        return 0;
+    }
+    int number = EIO;
+    for (const Error& e : outcome.messages) number = error_number_of(file.path, e);
+    if (outcome.fats_failed) number = error_number_of(file.path, *outcome.fats_failed);
+    return number;
+}
+
+int FatMountTree::truncate(const std::string& path, std::uint64_t size) {
+    if (!writable_) return -EROFS;
+    for (auto& [handle, file] : new_files_) {
+        if (path_parts(file.path) != path_parts(path)) continue;
+        if (size > LARGEST_ADDED_FILE) return -EFBIG;
+        std::error_code error;
+        std::filesystem::resize_file(file.spool, size, error);
+        if (error) return -EIO;
+        file.size = size;
+        file.dirty = true;
+        return 0;
+    }
+    return find(path) ? -EPERM : -ENOENT;
+}
+
+int FatMountTree::remove(const std::string& path, bool folder) {
+    if (!writable_) return -EROFS;
+    auto parent = parent_of(path);
+    if (!parent) return -parent.error_number();
+    auto place = find(path);
+    if (!place) return -place.error_number();
+    if (!place->has_entry) return -EBUSY;  // a volume's root
+    if (place->entry.is_directory() != folder) return folder ? -ENOTDIR : -EISDIR;
+    FatVolume& v = *volumes_[parent->volume].volume;
+    auto directory = loaded(parent->volume, parent->folder);
+    if (!directory) return -directory.error_number();
+    const auto q = find_entry(*directory, parent->name, v.code_page());
+    if (!q) return -ENOENT;
+    auto removed = remove_entry(v, *directory, *q);
+    changed(parent->volume, parent->folder);
+    if (folder) changed(parent->volume, place->entry.first_cluster);
+    return removed ? 0 : -error_number_of(path, removed.error());
+}
+
+int FatMountTree::unlink(const std::string& path) { return remove(path, false); }
+int FatMountTree::remove_folder(const std::string& path) { return remove(path, true); }
+
+int FatMountTree::make_folder(const std::string& path) {
+    if (!writable_) return -EROFS;
+    auto parent = parent_of(path);
+    if (!parent) return -parent.error_number();
+    FatVolume& v = *volumes_[parent->volume].volume;
+    if (int problem = name_problem(path, parent->name, v.code_page())) return -problem;
+    if (find(path)) return -EEXIST;
+    auto directory = loaded(parent->volume, parent->folder);
+    if (!directory) return -directory.error_number();
+    // "Folder name:" takes capitals only.
+    std::string typed = parent->name;
+    for (char& c : typed)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    class Collect final : public AddObserver {} observer;
+    auto made = new_folder(v, *directory, typed, static_cast<std::int64_t>(::time(nullptr)), observer);
+    changed(parent->volume, parent->folder);
+    return made ? 0 : -error_number_of(path, made.error());
+}
+
+int FatMountTree::set_time(const std::string& path, std::int64_t modified) {
+    if (!writable_) return -EROFS;
+    for (auto& [handle, file] : new_files_) {
+        if (file.added || path_parts(file.path) != path_parts(path)) continue;
+        // A file not yet added takes its time from its spool file, as "Add
+        // files" takes a PC file's last-write time.
+        struct timespec times[2] = {{static_cast<time_t>(modified), 0}, {static_cast<time_t>(modified), 0}};
+        if (::utimensat(AT_FDCWD, file.spool.c_str(), times, 0) != 0) return -EIO;
+        file.dirty = true;
+        return 0;
+    }
+    auto place = find(path);
+    if (!place) return -place.error_number();
+    if (!place->has_entry) return 0;  // a root has no entry to hold a time
+    auto parent = parent_of(path);
+    if (!parent) return -parent.error_number();
+    FatVolume& v = *volumes_[parent->volume].volume;
+    auto directory = loaded(parent->volume, parent->folder);
+    if (!directory) return -directory.error_number();
+    const auto q = find_entry(*directory, parent->name, v.code_page());
+    if (!q) return -ENOENT;
+    auto set = set_entry_time(v, *directory, *q, modified);
+    changed(parent->volume, parent->folder);
+    return set ? 0 : -error_number_of(path, set.error());
+}
+
+}  // namespace retrodisk::mount
