@@ -148,21 +148,26 @@ void atari_scan(BlockDevice& device, const Sector0& sector0, bool gemdos_swapped
     for (const IcdPartition& p : icd_partitions(sector0)) rows.add(p.start, p.size, t::PRIMARY);
 }
 
-std::vector<ListedPartition> list_partitions(BlockDevice& device, Sector0& sector0, ContentKind kind,
-                                             bool gemdos_swapped) {
-    std::vector<ListedPartition> out;
+Sector0 working_sector0(const Sector0& as_read, ContentKind kind, bool gemdos_swapped) {
+    Sector0 working = as_read;
+    if (gemdos_swapped && kind != CONTENT_DOS_MBR) swap_words(working);
+    return working;
+}
+
+PartitionListing list_partitions(BlockDevice& device, const Sector0& as_read, ContentKind kind, bool gemdos_swapped) {
+    PartitionListing listing;
+    listing.sector0 = working_sector0(as_read, kind, gemdos_swapped);
     if (kind == CONTENT_DOS_MBR) {
-        Rows rows(out);
-        dos_scan(device, sector0, rows);
-        return out;
+        Rows rows(listing.rows);
+        dos_scan(device, listing.sector0, rows);
+        return listing;
     }
     if (kind == CONTENT_FAT16) {
-        Rows rows(out);
-        fat16_at_zero(sector0, rows);
+        Rows rows(listing.rows);
+        fat16_at_zero(as_read, rows);
     }
-    if (gemdos_swapped) swap_words(sector0);
-    atari_scan(device, sector0, gemdos_swapped, out);
-    return out;
+    atari_scan(device, listing.sector0, gemdos_swapped, listing.rows);
+    return listing;
 }
 
 }  // namespace retrodisk

@@ -81,13 +81,24 @@ bool is_atari_partition_id(const std::string& id);  // "GEM" or "BGM"
 // "Primary: 32768 KB" and the like: prefix, sectors / 2, " KB".
 std::string partition_line(const char* prefix, std::uint64_t kb);
 
-// The listing when the browser starts. `sector0` is the Device's sector 0 as
-// read; with `gemdos_swapped` it is swapped back in place before the Atari
-// scan (it stays so, as the browser's working copy). Chains are read from
-// `device`; a sector that cannot be read ends its chain. A chain that comes
-// back to a sector it has read ends there, and no sector is read twice.
-std::vector<ListedPartition> list_partitions(BlockDevice& device, Sector0& sector0, ContentKind kind,
-                                             bool gemdos_swapped);
+// The browser's working copy of sector 0: `as_read` swapped back when the
+// disk is a "GemDos SW" one (`gemdos_swapped`) that is not listed as a DOS
+// master boot record; otherwise `as_read` itself.
+Sector0 working_sector0(const Sector0& as_read, ContentKind kind, bool gemdos_swapped);
+
+// The listing when the browser starts, and the working copy of sector 0
+// it was made on.
+struct PartitionListing {
+    Sector0 sector0{};
+    std::vector<ListedPartition> rows;
+};
+
+// Lists the partitions of the Device whose sector 0 is `as_read` (as read);
+// `as_read` is left as it is. Chains are read from `device`; a sector that
+// cannot be read ends its chain. A chain that comes back to a sector it has
+// read ends there, and no sector is read twice.
+PartitionListing list_partitions(BlockDevice& device, const Sector0& as_read, ContentKind kind,
+                                 bool gemdos_swapped);
 
 // The Atari scan alone, on `sector0` as it is (not swapped); chain sectors
 // are swapped back when `gemdos_swapped`. Appends to `rows`.
