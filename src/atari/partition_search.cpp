@@ -4,6 +4,7 @@
 #include <array>
 
 #include "atari/write_texts.h"
+#include "disk/recognition.h"
 
 namespace retrodisk {
 namespace {
@@ -62,7 +63,7 @@ Result<Probe> probe(SectorView& raw, std::uint64_t i, Bytes b) {
     if (i > 0) {
         auto before = read_one(raw, i - 1);
         if (!before) return before.error();
-        if (*before && (has_text(**before, 0x1C7, "GEM") || has_text(**before, 0x1C7, "BGM")))
+        if (*before && is_atari_partition_id(atari_id_at(**before, 0x1C7)))
             probe.row.in_chain = true;
     }
     return probe;
