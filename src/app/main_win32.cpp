@@ -6,6 +6,7 @@
 #include <objbase.h>
 
 #include "app/main_window.h"
+#include "atari/drive_size.h"
 #include "platform/drives.h"
 #include "platform/text_win32.h"
 #include "resource_ids.h"
@@ -96,7 +97,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         shared.set_fixed_pitch_lists(DIALOG_VARDEL_BROWSER, {IDC_VB_CAT});
         shared.set_fixed_pitch_lists(DIALOG_VARDEL_INIT, {IDC_VI_LIST});
         shared.set_fixed_pitch_lists(DIALOG_GEMDOS_BROWSER, {IDC_GD_FILES, IDC_GD_PARTITIONS});
-        auto drives = retrodisk::system_drive_access();
+        auto drives = retrodisk::system_drive_access(retrodisk::atari_chain_size);
         auto tools = retrodisk::standard_tool_dialogs();
         retrodisk::MainWindow controller(*drives, *tools);
         retrodisk::ui::DialogBinding binding(shared, controller, true, prepare_main_window);

@@ -23,9 +23,13 @@ std::uint32_t fat_bits_of(Bytes boot, std::uint32_t cluster_count, std::uint64_t
     return fat_bytes / 2 < std::uint64_t{cluster_count} + 2 ? 12 : 16;
 }
 
-std::unique_ptr<BlockDevice> swapper(BlockDevice& device, bool swapped) {
-    if (!swapped) return nullptr;
-    return std::make_unique<WordSwapDevice>(device);
+// The partition's bytes from its boot sector, swapped back where the disk
+// stores swapped words.
+LogicalLayout partition_layout(std::uint64_t part_start, bool swapped) {
+    LogicalLayout layout;
+    layout.data_offset = part_start * PHYSICAL_SECTOR;
+    layout.swapped = swapped;
+    return layout;
 }
 
 }  // namespace
@@ -75,23 +79,19 @@ Result<VolumeGeometry> volume_geometry(Bytes boot, std::uint64_t partition_offse
     return g;
 }
 
-FatVolume::FatVolume(BlockDevice& device, const VolumeGeometry& geometry, bool swapped)
-    : geometry_(geometry),
-      swap_(swapper(device, swapped)),
-      partition_(swap_ ? *swap_ : device, geometry.partition_offset),
-      sectors_(partition_, geometry.bytes_per_sector) {}
+FatVolume::FatVolume(std::unique_ptr<ComposedDevice> partition, const VolumeGeometry& geometry)
+    : geometry_(geometry), partition_(std::move(partition)), sectors_(*partition_, geometry.bytes_per_sector) {}
 
 Result<std::unique_ptr<FatVolume>> FatVolume::open(BlockDevice& device, std::uint64_t part_start,
                                                    std::uint32_t part_size, bool gemdos_swapped,
                                                    CodePage code_page) {
-    const std::uint64_t offset = part_start * PHYSICAL_SECTOR;
-    RawSectors raw(device, gemdos_swapped);
+    auto partition = std::make_unique<ComposedDevice>(device, partition_layout(part_start, gemdos_swapped));
     std::vector<std::uint8_t> boot(PHYSICAL_SECTOR);
-    if (!raw.sectors().read(part_start, 1, boot)) return t::volume_read_failed("boot sector at sector " +
-                                                                              std::to_string(part_start) + ".");
-    auto geometry = volume_geometry(boot, offset, part_size);
+    if (!read_exact(*partition, 0, boot))
+        return t::volume_read_failed("boot sector at sector " + std::to_string(part_start) + ".");
+    auto geometry = volume_geometry(boot, part_start * PHYSICAL_SECTOR, part_size);
     if (!geometry) return geometry.error();
-    std::unique_ptr<FatVolume> volume(new FatVolume(device, *geometry, gemdos_swapped));
+    std::unique_ptr<FatVolume> volume(new FatVolume(std::move(partition), *geometry));
     volume->code_page_ = code_page;
     const VolumeGeometry& g = volume->geometry_;
     volume->fat_image_.assign(static_cast<std::size_t>(g.fat_sectors) * g.bytes_per_sector, 0);

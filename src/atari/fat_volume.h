@@ -110,10 +110,13 @@ Result<VolumeGeometry> volume_geometry(Bytes boot, std::uint64_t partition_offse
 
 class FatVolume {
 public:
-    // Opens the partition at 512-byte sector `part_start`: boot sector, then
-    // the first FAT. `gemdos_swapped`: every word of the disk is stored
-    // byte-swapped, and is swapped back on the way in and out. `code_page`:
-    // the character set of the volume's names (code_page_of the disk kind).
+    // Opens the partition at 512-byte sector `part_start` of `device` (the
+    // disk's raw sectors from byte 0): boot sector, then the first FAT. Every
+    // transfer goes through one composed device from the partition's first
+    // byte, word-swapped with `gemdos_swapped` (every word of the disk is
+    // stored byte-swapped, and is swapped back on the way in and out).
+    // `code_page`: the character set of the volume's names (code_page_of
+    // the disk kind).
     static Result<std::unique_ptr<FatVolume>> open(BlockDevice& device, std::uint64_t part_start,
                                                    std::uint32_t part_size, bool gemdos_swapped,
                                                    CodePage code_page = CodePage::AtariSt);
@@ -173,12 +176,11 @@ public:
     std::uint64_t free_kb() const { return geometry_.kb(free_clusters_); }
 
 private:
-    FatVolume(BlockDevice& device, const VolumeGeometry& geometry, bool swapped);
+    FatVolume(std::unique_ptr<ComposedDevice> partition, const VolumeGeometry& geometry);
 
     VolumeGeometry geometry_;
     CodePage code_page_ = CodePage::AtariSt;
-    std::unique_ptr<BlockDevice> swap_;
-    OffsetDevice partition_;
+    std::unique_ptr<ComposedDevice> partition_;
     SectorView sectors_;
     std::vector<std::uint8_t> fat_image_;
     // Bytes of fat_image_ not yet on the disk: [dirty_from_, dirty_to_).

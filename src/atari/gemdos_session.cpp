@@ -24,9 +24,12 @@ void start_session(GemdosSession& session, std::unique_ptr<BlockDevice> device) 
     session.selected_partition = -1;
     session.partitions.clear();
     if (!session.device) return;
-    if (!session.device->read_at(0, session.sector0)) session.sector0.fill(0);
-    session.partitions = list_partitions(*session.device, session.sector0, session.state.content_kind,
-                                         session.state.gemdos_swapped);
+    Sector0 as_read{};
+    if (!session.device->read_at(0, as_read)) as_read.fill(0);
+    PartitionListing listing =
+        list_partitions(*session.device, as_read, session.state.content_kind, session.state.gemdos_swapped);
+    session.sector0 = listing.sector0;
+    session.partitions = std::move(listing.rows);
 }
 
 Result<void> choose_partition(GemdosSession& session, int row) {

@@ -29,8 +29,8 @@ struct GemdosSession {
     // Opened read and write when the browser starts, closed when it ends:
     // the raw sectors of the disk, from an image file's data offset.
     std::unique_ptr<BlockDevice> device;
-    // Sector 0 as read, swapped back by the first listing on a "GemDos SW"
-    // disk, and changed by the partition-table operations.
+    // The working copy of sector 0 (working_sector0: swapped back on a
+    // "GemDos SW" disk), changed by the partition-table operations.
     Sector0 sector0{};
     std::vector<ListedPartition> partitions;
     int selected_partition = -1;

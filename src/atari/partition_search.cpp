@@ -4,6 +4,7 @@
 #include <array>
 
 #include "atari/write_texts.h"
+#include "disk/recognition.h"
 
 namespace retrodisk {
 namespace {
@@ -29,11 +30,11 @@ private:
 };
 
 // Reads raw sector s; nothing when the Device's data ends before it.
-Result<std::optional<std::array<std::uint8_t, SECTOR>>> read_one(BlockDevice& device, std::uint64_t s) {
+Result<std::optional<std::array<std::uint8_t, SECTOR>>> read_one(SectorView& raw, std::uint64_t s) {
     std::array<std::uint8_t, SECTOR> sector{};
-    auto got = device.read_at(s * SECTOR, sector);
+    auto got = raw.read_up_to(s, 1, sector);
     if (!got) return atari_texts::device_read_failed("sector " + std::to_string(s) + ": " + got.error().describe());
-    if (*got != SECTOR) return std::optional<std::array<std::uint8_t, SECTOR>>{};
+    if (*got != 1) return std::optional<std::array<std::uint8_t, SECTOR>>{};
     return std::optional{sector};
 }
 
@@ -44,14 +45,14 @@ struct Probe {
 };
 
 // The test of sector i (its bytes in `b`): candidate, then its first FAT.
-Result<Probe> probe(BlockDevice& device, std::uint64_t i, Bytes b) {
+Result<Probe> probe(SectorView& raw, std::uint64_t i, Bytes b) {
     Probe probe;
     if (!is_boot_candidate(b)) return probe;
     const std::uint32_t f = u8(b, 0x0C) / 2;
     const std::uint16_t total16 = le16(b, 0x13);
     const std::uint32_t total = total16 ? total16 : le32(b, 0x20);
     const std::uint64_t fat = i + std::uint64_t{le16(b, 0x0E)} * f;
-    auto fat_sector = read_one(device, fat);
+    auto fat_sector = read_one(raw, fat);
     if (!fat_sector) return fat_sector.error();
     if (!*fat_sector || (**fat_sector)[0] != 0xF8) return probe;
 
@@ -60,9 +61,9 @@ Result<Probe> probe(BlockDevice& device, std::uint64_t i, Bytes b) {
     probe.row.part_start = static_cast<std::uint32_t>(i);
     probe.row.part_size = static_cast<std::uint32_t>(std::min<std::uint64_t>(probe.span, UINT32_MAX));
     if (i > 0) {
-        auto before = read_one(device, i - 1);
+        auto before = read_one(raw, i - 1);
         if (!before) return before.error();
-        if (*before && (has_text(**before, 0x1C7, "GEM") || has_text(**before, 0x1C7, "BGM")))
+        if (*before && is_atari_partition_id(atari_id_at(**before, 0x1C7)))
             probe.row.in_chain = true;
     }
     return probe;
@@ -85,7 +86,6 @@ std::string found_partition_line(const FoundPartition& row) {
 
 SeekResult seek_partitions(SectorView& raw, std::uint64_t sector_count, SeekObserver& observer) {
     SeekResult result;
-    BlockDevice& device = raw.device();
     Colons colons(observer, sector_count);
     std::vector<std::uint8_t> chunk(std::size_t{SEEK_CHUNK_SECTORS} * SECTOR);
 
@@ -97,18 +97,18 @@ SeekResult seek_partitions(SectorView& raw, std::uint64_t sector_count, SeekObse
         }
         const std::uint64_t first = i;
         const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(SEEK_CHUNK_SECTORS, sector_count - i));
-        auto got = device.read_at(first * SECTOR, MutableBytes(chunk.data(), wanted * SECTOR));
+        auto got = raw.read_up_to(first, wanted, MutableBytes(chunk.data(), wanted * SECTOR));
         if (!got) {
             result.failure = atari_texts::device_read_failed("sectors " + std::to_string(first) + " to " +
                                                              std::to_string(first + wanted - 1) + ": " +
                                                              got.error().describe());
             break;
         }
-        const std::uint64_t have = *got / SECTOR;  // fewer: the Device's data ends here
+        const std::uint64_t have = *got;  // fewer: the Device's data ends here
         while (i < first + have) {
             colons.at(i);
             const Bytes b(chunk.data() + (i - first) * SECTOR, SECTOR);
-            auto p = probe(device, i, b);
+            auto p = probe(raw, i, b);
             if (!p) {
                 result.failure = p.error();
                 result.searched = i;

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "atari/atari_texts.h"
-#include "disk/atari_icd.h"
+#include "atari/atari_icd.h"
 #include "disk/sector_access.h"
 
 namespace retrodisk {
@@ -115,54 +115,70 @@ AtariEntry atari_entry(Bytes sector, std::size_t k) {
     return entry;
 }
 
-bool is_atari_partition_id(const std::string& id) { return id == "GEM" || id == "BGM"; }
 
 std::string partition_line(const char* prefix, std::uint64_t kb) {
     return std::string(prefix) + std::to_string(kb) + t::KB;
 }
 
-void atari_scan(BlockDevice& device, const Sector0& sector0, bool gemdos_swapped,
-                std::vector<ListedPartition>& out) {
-    Rows rows(out);
-    ChainReader reader(device, gemdos_swapped);
-    for (std::size_t k = 0; k < PARTITION_ENTRIES && !rows.full(); ++k) {
-        const AtariEntry e = atari_entry(sector0, k);
+void walk_atari_root(const Sector0& root, const ChainSectorReader& read_chain_sector,
+                     const std::function<bool(const AtariPartition&)>& visit) {
+    for (std::size_t k = 0; k < PARTITION_ENTRIES; ++k) {
+        const AtariEntry e = atari_entry(root, k);
         if (is_atari_partition_id(e.id)) {
-            rows.add(e.start, e.size, t::PRIMARY);
-        } else if (e.id == "XGM") {
+            if (!visit({e.start, e.size, false})) return;
+        } else if (is_atari_chain_id(e.id)) {
             const std::uint64_t base = e.start;
             std::uint64_t current = base;
             Sector0 extended{};
-            while (!rows.full() && reader.read(current, extended)) {
+            while (read_chain_sector(current, extended)) {
                 const AtariEntry part = atari_entry(extended, 0);
                 if (!is_atari_partition_id(part.id)) break;
-                rows.add(current + part.start, part.size, t::EXTENDED);
+                if (!visit({current + part.start, part.size, true})) return;
                 const AtariEntry link = atari_entry(extended, 1);
-                if (link.id != "XGM") break;
+                if (!is_atari_chain_id(link.id)) break;
                 current = base + link.start;
             }
         }
     }
     // A root sector with more than four partitions holds the rest in its
     // further entries.
-    for (const IcdPartition& p : icd_partitions(sector0)) rows.add(p.start, p.size, t::PRIMARY);
+    for (const IcdPartition& p : icd_partitions(root))
+        if (!visit({p.start, p.size, false})) return;
 }
 
-std::vector<ListedPartition> list_partitions(BlockDevice& device, Sector0& sector0, ContentKind kind,
-                                             bool gemdos_swapped) {
-    std::vector<ListedPartition> out;
+void atari_scan(BlockDevice& device, const Sector0& sector0, bool gemdos_swapped,
+                std::vector<ListedPartition>& out) {
+    Rows rows(out);
+    if (rows.full()) return;
+    ChainReader reader(device, gemdos_swapped);
+    walk_atari_root(
+        sector0, [&](std::uint64_t sector, Sector0& into) { return reader.read(sector, into); },
+        [&](const AtariPartition& p) {
+            rows.add(p.start, p.size, p.extended ? t::EXTENDED : t::PRIMARY);
+            return !rows.full();
+        });
+}
+
+Sector0 working_sector0(const Sector0& as_read, ContentKind kind, bool gemdos_swapped) {
+    Sector0 working = as_read;
+    if (gemdos_swapped && kind != CONTENT_DOS_MBR) swap_words(working);
+    return working;
+}
+
+PartitionListing list_partitions(BlockDevice& device, const Sector0& as_read, ContentKind kind, bool gemdos_swapped) {
+    PartitionListing listing;
+    listing.sector0 = working_sector0(as_read, kind, gemdos_swapped);
     if (kind == CONTENT_DOS_MBR) {
-        Rows rows(out);
-        dos_scan(device, sector0, rows);
-        return out;
+        Rows rows(listing.rows);
+        dos_scan(device, listing.sector0, rows);
+        return listing;
     }
     if (kind == CONTENT_FAT16) {
-        Rows rows(out);
-        fat16_at_zero(sector0, rows);
+        Rows rows(listing.rows);
+        fat16_at_zero(as_read, rows);
     }
-    if (gemdos_swapped) swap_words(sector0);
-    atari_scan(device, sector0, gemdos_swapped, out);
-    return out;
+    atari_scan(device, listing.sector0, gemdos_swapped, listing.rows);
+    return listing;
 }
 
 }  // namespace retrodisk

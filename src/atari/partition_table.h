@@ -10,7 +10,7 @@
 //   entry + 4     4  start, in sectors
 //   entry + 8     4  size, in sectors
 // A root sector with more than four partitions may hold eight further
-// entries of the same form at 0x156 (disk/atari_icd.h); they are listed
+// entries of the same form at 0x156 (atari/atari_icd.h); they are listed
 // after the four, as "Primary: " lines.
 // In an extended root sector, entry 0 is one partition counted from that
 // sector; entry 1, when "XGM", links to the next one, counted from the first
@@ -33,12 +33,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/bytes.h"
 #include "disk/block_device.h"
 #include "disk/device_state.h"
+#include "disk/recognition.h"
 
 namespace retrodisk {
 
@@ -76,18 +78,46 @@ struct AtariEntry {
     std::uint32_t size = 0;
 };
 AtariEntry atari_entry(Bytes sector, std::size_t k);
-bool is_atari_partition_id(const std::string& id);  // "GEM" or "BGM"
 
 // "Primary: 32768 KB" and the like: prefix, sectors / 2, " KB".
 std::string partition_line(const char* prefix, std::uint64_t kb);
 
-// The listing when the browser starts. `sector0` is the Device's sector 0 as
-// read; with `gemdos_swapped` it is swapped back in place before the Atari
-// scan (it stays so, as the browser's working copy). Chains are read from
-// `device`; a sector that cannot be read ends its chain. A chain that comes
-// back to a sector it has read ends there, and no sector is read twice.
-std::vector<ListedPartition> list_partitions(BlockDevice& device, Sector0& sector0, ContentKind kind,
-                                             bool gemdos_swapped);
+// The browser's working copy of sector 0: `as_read` swapped back when the
+// disk is a "GemDos SW" one (`gemdos_swapped`) that is not listed as a DOS
+// master boot record; otherwise `as_read` itself.
+Sector0 working_sector0(const Sector0& as_read, ContentKind kind, bool gemdos_swapped);
+
+// The listing when the browser starts, and the working copy of sector 0
+// it was made on.
+struct PartitionListing {
+    Sector0 sector0{};
+    std::vector<ListedPartition> rows;
+};
+
+// Lists the partitions of the Device whose sector 0 is `as_read` (as read);
+// `as_read` is left as it is. Chains are read from `device`; a sector that
+// cannot be read ends its chain. A chain that comes back to a sector it has
+// read ends there, and no sector is read twice.
+PartitionListing list_partitions(BlockDevice& device, const Sector0& as_read, ContentKind kind,
+                                 bool gemdos_swapped);
+
+// One partition of an Atari root sector, met by the walk below.
+struct AtariPartition {
+    std::uint64_t start = 0;  // first sector, counted from sector 0
+    std::uint32_t size = 0;   // in sectors
+    bool extended = false;    // described by an extended root sector
+};
+// Reads extended root sector `sector` into `into`; false ends its chain.
+using ChainSectorReader = std::function<bool(std::uint64_t sector, Sector0& into)>;
+
+// The one walk of an Atari root sector `root` (as its fields read, swapped
+// back where needed): its four entries in order, a "GEM"/"BGM" entry one
+// partition, an "XGM" entry its chain of extended root sectors read through
+// `read_chain_sector`; then the further entries of a root sector with more
+// than four partitions. `visit` gets each partition and answers whether the
+// walk goes on.
+void walk_atari_root(const Sector0& root, const ChainSectorReader& read_chain_sector,
+                     const std::function<bool(const AtariPartition&)>& visit);
 
 // The Atari scan alone, on `sector0` as it is (not swapped); chain sectors
 // are swapped back when `gemdos_swapped`. Appends to `rows`.

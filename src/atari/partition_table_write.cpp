@@ -6,19 +6,12 @@
 namespace retrodisk {
 namespace {
 
-constexpr std::size_t ROOT_ENTRIES = 0x1C6;
-constexpr std::size_t ROOT_ENTRY_SIZE = 12;
-
 void put_entry(MutableBytes sector0, int k, const char* id, std::uint32_t start, std::uint32_t size) {
-    const std::size_t e = ROOT_ENTRIES + ROOT_ENTRY_SIZE * static_cast<std::size_t>(k);
-    put_u8(sector0, e, 1);
-    for (std::size_t j = 0; j < 3; ++j) put_u8(sector0, e + 1 + j, static_cast<std::uint8_t>(id[j]));
-    put_be32(sector0, e + 4, start);
-    put_be32(sector0, e + 8, size);
-}
-
-bool atari_signature(Bytes sector) {
-    return has_text(sector, 0x1C7, "GEM") || has_text(sector, 0x1C7, "BGM") || has_text(sector, 0x1C7, "XGM");
+    const std::size_t e = ATARI_ENTRY_OFFSET + ATARI_ENTRY_SIZE * static_cast<std::size_t>(k);
+    put_u8(sector0, e + ATARI_ENTRY_FLAG, 1);
+    for (std::size_t j = 0; j < 3; ++j) put_u8(sector0, e + ATARI_ENTRY_ID + j, static_cast<std::uint8_t>(id[j]));
+    put_be32(sector0, e + ATARI_ENTRY_START, start);
+    put_be32(sector0, e + ATARI_ENTRY_SIZE_FIELD, size);
 }
 
 }  // namespace
@@ -65,20 +58,8 @@ Result<WriteTableOutcome> write_partition_table(BlockDevice& device, RootSector&
 }
 
 TableKind recognise_table_sector(Bytes sector0) {
-    RootSector swapped{};
-    std::copy(sector0.begin(), sector0.begin() + static_cast<std::ptrdiff_t>(std::min(sector0.size(), swapped.size())),
-              swapped.begin());
-    swap_words(swapped);
-    const bool g = atari_signature(sector0);
-    TableKind kind;
-    kind.gemdos_swapped = atari_signature(swapped);
-    if (sector0.size() >= 512 && u8(sector0, 0x1FE) == 0x55 && u8(sector0, 0x1FF) == 0xAA)
-        kind.content_kind = CONTENT_DOS_MBR;
-    else if (sector0.size() > 0x15 && u8(sector0, 0x15) == 0xF8)
-        kind.content_kind = CONTENT_FAT16;
-    else if (g || kind.gemdos_swapped)
-        kind.content_kind = CONTENT_GEMDOS;
-    return kind;
+    const Sector0Class c = classify_sector0(sector0, TABLE_FILE_ORDER);
+    return TableKind{c.content_kind, c.swapped_atari_mark};
 }
 
 Result<RootSector> read_table_file(BlockDevice& file, const std::string& name) {

@@ -41,6 +41,13 @@ Error device_write_failed(std::string detail) {
 Error file_open_failed(std::string detail) {
     return Error{"File open failed.", "Error", MessageIcon::Warning, std::move(detail)};
 }
+Error partition_sectors_unreadable(std::uint64_t count) {
+    return device_read_failed(std::to_string(count) + (count == 1 ? " sector" : " sectors") +
+                              " could not be read and went into the file as zeros.");
+}
+Error partition_past_device_end(std::uint64_t sector) {
+    return device_read_failed("sector " + std::to_string(sector) + ": the device ends before the partition does.");
+}
 Error save_file_failed(std::string detail) {
     return Error{"Save file failed.", "Error", MessageIcon::Warning, std::move(detail)};
 }

@@ -54,6 +54,10 @@ Error device_write_failed(std::string detail);  // "Write to drive failed." / "E
 Error file_open_failed(std::string detail = {});  // "File open failed." / "Error"
 Error save_file_failed(std::string detail = {});  // "Save file failed." / "Error"
 Error table_file_wrong_size(const std::string& name, std::uint64_t length);  // a table file not of 512 bytes
+// The copy of a partition into an image file: sectors that could not be
+// read went into the file as zeros; the Device ended before the partition.
+Error partition_sectors_unreadable(std::uint64_t count);  // "Read failed." / "Error"
+Error partition_past_device_end(std::uint64_t sector);    // "Read failed." / "Error"
 Error seek_table_full();                          // "Seek P" stopped after its 24th row
 Error no_partition_found();                       // "Write PT" with no row to write
 // The lines the partition operations end with (static 310).

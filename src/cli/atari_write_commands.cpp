@@ -122,15 +122,19 @@ int seek_command(CommandContext& ctx) {
     return status.value_or(EXIT_DONE);
 }
 
-// The Device's sector 0 as the browser keeps it: swapped back on a
-// "GemDos SW" disk (as its listing leaves it).
-Result<RootSector> dialog_sector0(BlockDevice& device) {
-    RootSector sector{};
-    if (auto got = read_exact(device, 0, sector); !got)
+// The Device's sector 0 as the browser keeps it, and whether the disk
+// stores its words swapped: what the browser's start makes of it.
+struct TableStart {
+    RootSector sector0{};
+    bool gemdos_swapped = false;
+};
+
+Result<TableStart> table_start(BlockDevice& device) {
+    RootSector as_read{};
+    if (auto got = read_exact(device, 0, as_read); !got)
         return atari_texts::device_read_failed("sector 0: " + got.error().describe());
-    const Recognition r = recognise_drive(sector);
-    if (r.gemdos_swapped && r.content_kind != CONTENT_DOS_MBR) swap_words(sector);
-    return sector;
+    const Recognition r = recognise_drive(as_read);
+    return TableStart{working_sector0(as_read, r.content_kind, r.gemdos_swapped), r.gemdos_swapped};
 }
 
 // The partitions listed again after the table changed: the Atari scan on
@@ -153,9 +157,10 @@ int write_pt_command(CommandContext& ctx) {
     if (same_file(backup_path, opened.argument.path))
         return ctx.fail(atari_texts::save_file_failed(backup_path + " is the device itself"));
 
-    auto sector0 = dialog_sector0(*opened.device);
-    if (!sector0) return ctx.fail(sector0.error());
-    if (auto writable = check_table_writable(*sector0, opened.argument.path); !writable)
+    auto start = table_start(*opened.device);
+    if (!start) return ctx.fail(start.error());
+    RootSector& sector0 = start->sector0;
+    if (auto writable = check_table_writable(sector0, opened.argument.path); !writable)
         return ctx.fail(writable.error());
     SeekResult found;
     auto status = run_seek(ctx, opened, found);
@@ -166,12 +171,14 @@ int write_pt_command(CommandContext& ctx) {
     }
     auto backup = open_device(backup_path, OpenMode::Create);
     if (!backup) return ctx.fail(atari_texts::file_open_failed(reason_of(backup.error())));
-    auto written = write_partition_table(*opened.device, *sector0, found.rows, **backup);
+    auto written = write_partition_table(*opened.device, sector0, found.rows, **backup);
     if (!written) return ctx.fail(written.error());
     ctx.err << "Sector 0 saved to " << backup_path << ".\n";
     if (written->filled == 0) return ctx.fail(atari_texts::no_partition_found());
     ctx.err << written->filled << (written->filled == 1 ? " entry" : " entries") << " written to sector 0.\n";
-    print_atari_listing(ctx, *opened.device, *sector0, false);
+    // Listed as the window lists it: chain sectors swapped back on a disk
+    // that stores its words swapped.
+    print_atari_listing(ctx, *opened.device, sector0, start->gemdos_swapped);
     return EXIT_DONE;
 }
 

@@ -30,11 +30,4 @@ constexpr bool probably_pc_disk(std::uint64_t drive_sectors) { return drive_sect
 // "1: Removable, 3987456 sectors = 1947 MB", or "1:  - - - -" with no size.
 std::string drive_list_line(const DriveInfo& drive);
 
-// The size of a disk estimated from its Atari root sector when the system
-// gives none: the last GEM/BGM partition by start (following XGM chains,
-// then the further entries of a root sector with more than four
-// partitions, at most 25 partitions), start + size. 0 when none is found or sector 0
-// cannot be read.
-std::uint32_t atari_chain_size(BlockDevice& device);
-
 }  // namespace retrodisk

@@ -27,38 +27,49 @@ bool even_bytes_spell(Bytes b, std::size_t off, std::string_view text) {
 }
 
 bool atari_root_mark(Bytes b) {
-    return has_text(b, ATARI_ID_OFFSET, "GEM") || has_text(b, ATARI_ID_OFFSET, "XGM") ||
-           has_text(b, ATARI_ID_OFFSET, "BGM");
+    const std::string_view id = atari_id_at(b, ATARI_ID_OFFSET);
+    return is_atari_partition_id(id) || is_atari_chain_id(id);
 }
 
 bool atari_root_mark_swapped(Bytes b) {
     std::array<std::uint8_t, 512> w{};
-    std::copy_n(b.begin(), w.size(), w.begin());
+    std::copy_n(b.begin(), std::min(b.size(), w.size()), w.begin());
     swap_words(w);
     return atari_root_mark(w);
 }
 
-bool dos_signature(Bytes b, std::size_t off) { return b[off + 510] == 0x55 && b[off + 511] == 0xAA; }
-
-// The GemDos and FAT16 tests, the same in both variants, on the 512 bytes
-// of sector 0 in `s`. Returns true when the FAT16 test matched, which ends
-// the recognition.
-bool recognise_atari_and_fat(Bytes s, Recognition& r) {
-    if (atari_root_mark(s)) {
-        r.text = "GemDos";
-        r.content_kind = CONTENT_GEMDOS;
-    }
-    if (atari_root_mark_swapped(s)) {
-        r.text = "GemDos SW";
-        r.content_kind = CONTENT_GEMDOS;
-        r.gemdos_swapped = true;
-    }
-    if (s[MEDIA_BYTE_OFFSET] == 0xF8) {
-        r.text = "FAT16 part.";
-        r.content_kind = CONTENT_FAT16;
-        return true;
+bool holds(Sector0Rule rule, Bytes s, const Sector0Class& c) {
+    switch (rule) {
+    case Sector0Rule::DosSignature: return s[510] == 0x55 && s[511] == 0xAA;
+    case Sector0Rule::MediaByte: return s[MEDIA_BYTE_OFFSET] == 0xF8;
+    case Sector0Rule::AtariRoot: return c.atari_mark || c.swapped_atari_mark;
     }
     return false;
+}
+
+ContentKind kind_of(Sector0Rule rule) {
+    switch (rule) {
+    case Sector0Rule::DosSignature: return CONTENT_DOS_MBR;
+    case Sector0Rule::MediaByte: return CONTENT_FAT16;
+    case Sector0Rule::AtariRoot: return CONTENT_GEMDOS;
+    }
+    return CONTENT_UNKNOWN;
+}
+
+// The Atari, FAT16 and DOS tests, the same in both variants, on the 512
+// bytes of sector 0 in `s`: what they make of it goes into `r`. Returns
+// true when the FAT16 test matched, which ends the recognition.
+bool recognise_atari_fat_and_dos(Bytes s, Recognition& r) {
+    const Sector0Class c = classify_sector0(s, RECOGNITION_ORDER);
+    switch (c.content_kind) {
+    case CONTENT_GEMDOS: r.text = c.swapped_atari_mark ? "GemDos SW" : "GemDos"; break;
+    case CONTENT_FAT16: r.text = "FAT16 part."; break;
+    case CONTENT_DOS_MBR: r.text = "DOS mbr"; break;
+    default: return false;
+    }
+    r.content_kind = c.content_kind;
+    r.gemdos_swapped = c.swapped_atari_mark;
+    return c.content_kind == CONTENT_FAT16;
 }
 
 // The byte-swapped mark counts only while the disk is taken for a GemDos
@@ -70,6 +81,29 @@ Recognition settled(Recognition r) {
 }
 
 }  // namespace
+
+bool is_atari_partition_id(std::string_view id) { return id == "GEM" || id == "BGM"; }
+bool is_atari_chain_id(std::string_view id) { return id == "XGM"; }
+
+std::string_view atari_id_at(Bytes sector, std::size_t at) {
+    if (at > sector.size() || sector.size() - at < 3) return {};
+    return std::string_view(reinterpret_cast<const char*>(sector.data() + at), 3);
+}
+
+Sector0Class classify_sector0(Bytes sector0, std::span<const Sector0Rule> order) {
+    const auto buf = padded(sector0, PHYSICAL_SECTOR);
+    const Bytes s(buf);
+    Sector0Class c;
+    c.atari_mark = atari_root_mark(s);
+    c.swapped_atari_mark = atari_root_mark_swapped(s);
+    for (const Sector0Rule rule : order) {
+        if (holds(rule, s, c)) {
+            c.content_kind = kind_of(rule);
+            break;
+        }
+    }
+    return c;
+}
 
 Recognition recognise_drive(Bytes sector0) {
     const auto buf = padded(sector0, 512);
@@ -84,11 +118,7 @@ Recognition recognise_drive(Bytes sector0) {
         r.geometry = Geometry{s[64] + 256 * s[66], s[68], s[70]};
         r.select_format = HDF256;
     }
-    if (recognise_atari_and_fat(s, r)) return settled(r);
-    if (dos_signature(s, 0)) {
-        r.text = "DOS mbr";
-        r.content_kind = CONTENT_DOS_MBR;
-    }
+    if (recognise_atari_fat_and_dos(s, r)) return settled(r);
     if (s[0] == 'A' && s[12] == 'B' && s[24] == 'C') {
         std::string text = "Vardel DoS";
         r.content_kind = CONTENT_VARDEL;
@@ -121,12 +151,8 @@ Recognition recognise_image(Bytes first_bytes, ImageFormat format, std::uint32_t
     }
     // The Atari and DOS formats read an image from its data offset, as every
     // other sector path does: an HDF header is no part of the disk.
-    if (recognise_atari_and_fat(b.subspan(d, PHYSICAL_SECTOR), r)) return settled(r);
-    if (dos_signature(b, d)) {
-        r.text = "DOS mbr";
-        r.content_kind = CONTENT_DOS_MBR;
+    if (recognise_atari_fat_and_dos(b.subspan(d, PHYSICAL_SECTOR), r) || r.content_kind == CONTENT_DOS_MBR)
         return settled(r);
-    }
     if (b[d] == 'A' && b[d + 12] == 'B' && b[d + 24] == 'C') {
         r.text = "Vardel DoS 16-bit";
         if (b[d + 448] == 'B' && b[d + 450] == 'S') r.text += " BigSect.";

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "core/bytes.h"
 #include "disk/device_state.h"
@@ -30,6 +32,37 @@ struct Recognition {
     // The format radio button that the recognition selects, if any.
     std::optional<ImageFormat> select_format;
 };
+
+// The identifiers of an Atari partition entry, three characters: "GEM" and
+// "BGM" name a partition, "XGM" the first extended root sector of a chain.
+bool is_atari_partition_id(std::string_view id);
+bool is_atari_chain_id(std::string_view id);
+// The three characters at `at` of `sector` (empty past its end).
+std::string_view atari_id_at(Bytes sector, std::size_t at);
+
+// What a sector 0 of the Atari and DOS formats holds, by the rules below.
+// The faces ask them in different orders: the first rule of the order that
+// holds gives the kind.
+enum class Sector0Rule {
+    DosSignature,  // 0x55 0xAA at 510: a DOS master boot record
+    MediaByte,     // 0xF8 at 0x15: a FAT16 boot sector
+    AtariRoot,     // the first root entry (identifier at 0x1C7) names a partition or a chain,
+                   // as stored or with the bytes of every word exchanged
+};
+struct Sector0Class {
+    ContentKind content_kind = CONTENT_UNKNOWN;
+    bool atari_mark = false;          // the Atari root test holds on the sector as stored
+    bool swapped_atari_mark = false;  // ... and on the sector with its words swapped
+};
+// On a 512-byte sector (shorter input reads as zero).
+Sector0Class classify_sector0(Bytes sector0, std::span<const Sector0Rule> order);
+// The main window's recognition: the media byte, the DOS signature, then
+// the Atari root (each later test there overrides an earlier one).
+inline constexpr Sector0Rule RECOGNITION_ORDER[] = {Sector0Rule::MediaByte, Sector0Rule::DosSignature,
+                                                    Sector0Rule::AtariRoot};
+// "PT from file": the DOS signature, the media byte, then the Atari root.
+inline constexpr Sector0Rule TABLE_FILE_ORDER[] = {Sector0Rule::DosSignature, Sector0Rule::MediaByte,
+                                                   Sector0Rule::AtariRoot};
 
 // Drive variant on a 512-byte sector (shorter input reads as zero).
 Recognition recognise_drive(Bytes sector0);

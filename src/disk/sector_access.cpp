@@ -60,6 +60,14 @@ Result<void> SectorView::read(std::uint64_t s, std::uint64_t n, MutableBytes int
     return read_exact(device_, s * sector_size_, into);
 }
 
+Result<std::uint64_t> SectorView::read_up_to(std::uint64_t s, std::uint64_t n, MutableBytes into) {
+    if (auto ok = check(n, into.size()); !ok) return ok.error();
+    if (s > UINT64_MAX / sector_size_) return disk_texts::read_failed("sector " + std::to_string(s) + " lies beyond any device");
+    auto got = device_.read_at(s * sector_size_, into);
+    if (!got) return got.error();
+    return std::uint64_t{*got / sector_size_};
+}
+
 Result<void> SectorView::write(std::uint64_t s, std::uint64_t n, Bytes from) {
     if (auto ok = check(n, from.size()); !ok) return ok;
     if (s > UINT64_MAX / sector_size_) return disk_texts::write_failed_plain("sector " + std::to_string(s) + " lies beyond any device");

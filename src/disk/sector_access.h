@@ -74,6 +74,10 @@ public:
     // Reads n sectors from s into `into` (n * sector_size bytes); a short read fails.
     Result<void> read(std::uint64_t s, std::uint64_t n, MutableBytes into);
     Result<void> write(std::uint64_t s, std::uint64_t n, Bytes from);
+    // Reads up to n sectors from s into `into` (n * sector_size bytes): how
+    // many whole sectors arrived before the device's data ended (a short
+    // read); a device error fails.
+    Result<std::uint64_t> read_up_to(std::uint64_t s, std::uint64_t n, MutableBytes into);
     // Whole sectors the device holds, in 64 bits.
     Result<std::uint64_t> count();
     BlockDevice& device() { return device_; }

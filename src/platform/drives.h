@@ -2,13 +2,15 @@
 //
 // Windows: drive n is "\\.\PhysicalDriveN"; its size and product come from
 // the disk driver (partition information and storage descriptor), or, when
-// the driver gives none, from the Atari partition chain on its sector 0.
+// the driver gives none, from what its contents suggest (the estimate the
+// caller supplies: the Atari partition chain on its sector 0).
 // Linux: the whole-disk block devices of /sys/block (no partitions, loop,
 // ram, zram, device-mapper or optical devices), in a stable order by name,
 // numbered 0 to 9. macOS: /dev/diskN for N = 0 to 9, read as /dev/rdiskN.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,8 +33,13 @@ public:
     virtual Result<std::unique_ptr<BlockDevice>> open(int n, OpenMode mode) = 0;
 };
 
-// The real drives of this machine.
-std::unique_ptr<DriveAccess> system_drive_access();
+// The size in 512-byte sectors that a drive's contents suggest when the
+// system gives none (0: none found). The layers above know the formats.
+using DriveSizeEstimate = std::function<std::uint64_t(BlockDevice&)>;
+
+// The real drives of this machine; `estimate` sizes a drive whose system
+// gives no size (Windows only; none: such a drive shows no size).
+std::unique_ptr<DriveAccess> system_drive_access(DriveSizeEstimate estimate);
 
 // Drive numbers 0 to 9 with their info, in order.
 std::vector<DriveInfo> detect_all(DriveAccess& drives);

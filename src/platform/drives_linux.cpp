@@ -43,6 +43,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<DriveAccess> system_drive_access() { return std::make_unique<LinuxDriveAccess>(); }
+std::unique_ptr<DriveAccess> system_drive_access(DriveSizeEstimate /*estimate*/) { return std::make_unique<LinuxDriveAccess>(); }
 
 }  // namespace retrodisk

@@ -75,7 +75,7 @@ public:
 
 }  // namespace
 
-std::unique_ptr<DriveAccess> system_drive_access() { return std::make_unique<MacDriveAccess>(); }
+std::unique_ptr<DriveAccess> system_drive_access(DriveSizeEstimate /*estimate*/) { return std::make_unique<MacDriveAccess>(); }
 
 }  // namespace retrodisk
 #endif

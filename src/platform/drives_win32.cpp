@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <utility>
 #include <set>
 #include <vector>
 
@@ -171,6 +172,8 @@ std::set<DWORD> mounted_disks() {
 
 class Win32DriveAccess final : public DriveAccess {
 public:
+    explicit Win32DriveAccess(DriveSizeEstimate estimate) : estimate_(std::move(estimate)) {}
+
     DriveInfo detect(int n) override {
         DriveInfo d;
         d.number = n;
@@ -181,8 +184,8 @@ public:
             d.sectors = answer->bytes / PHYSICAL_SECTOR;
             d.removable = answer->removable;
             d.product = answer->product;
-        } else if (auto device = open_device(d.path, OpenMode::Read)) {
-            d.sectors = atari_chain_size(**device);
+        } else if (estimate_) {
+            if (auto device = open_device(d.path, OpenMode::Read)) d.sectors = estimate_(**device);
         }
         const auto number = static_cast<DWORD>(n);
         d.system = system_disks().count(number) > 0;
@@ -195,10 +198,15 @@ public:
             return Error{"File open failed.", "Error", MessageIcon::Error, "no drive " + std::to_string(n)};
         return open_device(drive_path(n), mode);
     }
+
+private:
+    DriveSizeEstimate estimate_;
 };
 
 }  // namespace
 
-std::unique_ptr<DriveAccess> system_drive_access() { return std::make_unique<Win32DriveAccess>(); }
+std::unique_ptr<DriveAccess> system_drive_access(DriveSizeEstimate estimate) {
+    return std::make_unique<Win32DriveAccess>(std::move(estimate));
+}
 
 }  // namespace retrodisk

@@ -89,7 +89,7 @@ TEST(ExtractRealDisk, AtariDiskMadeByToolsComesBackWholeAlsoWhenSwapped) {
         ASSERT_TRUE(device.ok());
         Sector0 sector0{};
         ASSERT_TRUE((*device)->read_at(0, sector0).ok());
-        const auto rows = list_partitions(**device, sector0, CONTENT_GEMDOS, swapped);
+        const auto rows = list_partitions(**device, sector0, CONTENT_GEMDOS, swapped).rows;
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].line, "Primary: 20480 KB");
         auto volume = FatVolume::open(**device, rows[0].part_start, rows[0].part_size, swapped);
@@ -177,7 +177,7 @@ TEST(ExtractRealDisk, PlainFat16AtSectorZeroMatchesMdir) {
     ASSERT_TRUE(device.ok());
     Sector0 sector0{};
     ASSERT_TRUE((*device)->read_at(0, sector0).ok());
-    const auto rows = list_partitions(**device, sector0, CONTENT_FAT16, false);
+    const auto rows = list_partitions(**device, sector0, CONTENT_FAT16, false).rows;
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows[0].line, "BIGDOS part. 40960 KB");
     auto volume = FatVolume::open(**device, 0, rows[0].part_size, false);

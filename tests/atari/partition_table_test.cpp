@@ -25,7 +25,7 @@ std::vector<ListedPartition> listing(std::vector<std::uint8_t> disk, ContentKind
     MemoryDevice device(disk);
     Sector0 sector0{};
     std::copy_n(disk.begin(), 512, sector0.begin());
-    return list_partitions(device, sector0, kind, swapped);
+    return list_partitions(device, sector0, kind, swapped).rows;
 }
 
 // GEM, BGM, XGM and empty: two primaries, then one line per extended root
@@ -54,16 +54,19 @@ TEST(PartitionListing, AtariRootAndAChainOfThree) {
     EXPECT_EQ(rows[4].part_size, 600u);
 }
 
-TEST(PartitionListing, ByteSwappedDiskListsTheSameAndKeepsSector0SwappedBack) {
+TEST(PartitionListing, ByteSwappedDiskListsTheSameAndHandsBackSector0SwappedBack) {
     std::vector<std::uint8_t> disk = atari_chain_disk();
     const auto plain = listing(disk, CONTENT_GEMDOS);
     swap_words(disk);
     MemoryDevice device(disk);
     Sector0 sector0{};
     std::copy_n(disk.begin(), 512, sector0.begin());
-    const auto swapped = list_partitions(device, sector0, CONTENT_GEMDOS, true);
-    EXPECT_EQ(lines_of(swapped), lines_of(plain));
-    EXPECT_EQ(atari_entry(sector0, 0).id, "GEM");
+    const Sector0 as_read = sector0;
+    const PartitionListing swapped = list_partitions(device, sector0, CONTENT_GEMDOS, true);
+    EXPECT_EQ(lines_of(swapped.rows), lines_of(plain));
+    EXPECT_EQ(atari_entry(swapped.sector0, 0).id, "GEM");
+    // The caller's copy stays as it was read.
+    EXPECT_TRUE(sector0 == as_read);
 }
 
 TEST(PartitionListing, ChainsEndOnForeignEntriesLoopsAndUnreadableSectors) {
@@ -168,7 +171,7 @@ TEST(PartitionListing, MatchesPartedOnAnAtariLabel) {
     ASSERT_TRUE(device.ok());
     Sector0 sector0{};
     ASSERT_TRUE((*device)->read_at(0, sector0).ok());
-    const auto rows = list_partitions(**device, sector0, CONTENT_GEMDOS, false);
+    const auto rows = list_partitions(**device, sector0, CONTENT_GEMDOS, false).rows;
     struct Expect {
         std::uint64_t start;
         std::uint32_t size;
@@ -199,7 +202,7 @@ TEST(PartitionListing, MatchesSfdiskOnADosLabel) {
     ASSERT_TRUE(device.ok());
     Sector0 sector0{};
     ASSERT_TRUE((*device)->read_at(0, sector0).ok());
-    const auto rows = list_partitions(**device, sector0, CONTENT_DOS_MBR, false);
+    const auto rows = list_partitions(**device, sector0, CONTENT_DOS_MBR, false).rows;
     EXPECT_EQ(lines_of(rows), (std::vector<std::string>{"BigDOS prim.: 10240 KB", "Ext. BigDOS: 5120 KB",
                                                          "Ext. BigDOS: 4096 KB", "DOS16 prim.: 10240 KB"}));
     ASSERT_EQ(rows.size(), 4u);

@@ -169,14 +169,29 @@ TEST(PartitionImage, CopiesTheSpanSwappedWhenAskedAndHandsTheSpanBack) {
     EXPECT_EQ(state.span_count, 700u);
 }
 
-TEST(PartitionImage, AReadErrorIsReportedAfterTheGoodSectors) {
+// A sector that cannot be read goes into the file as zeros, as "Read from
+// sel'd" writes it; the copy goes on to the partition's end and says so.
+TEST(PartitionImage, AnUnreadableSectorGoesIntoTheFileAsZerosAndIsReported) {
     MemoryDevice device(std::vector<std::uint8_t>(1000 * S, 7)), target;
     device.fail_reads_between(450 * S, 451 * S);
     const auto out = copy_partition_to_image(device, 100, 700, false, target, quiet_observer());
     ASSERT_TRUE(out.failure);
     EXPECT_EQ(out.failure->text, "Read failed.");
-    EXPECT_EQ(out.copied, 350u);
-    EXPECT_EQ(target.data().size(), 350 * S);
+    EXPECT_EQ(out.failure->detail, "1 sector could not be read and went into the file as zeros.");
+    EXPECT_EQ(out.copied, 700u);
+    EXPECT_EQ(out.unreadable, 1u);
+    std::vector<std::uint8_t> expected(700 * S, 7);
+    std::fill_n(expected.begin() + 350 * S, S, std::uint8_t{0});
+    EXPECT_BYTES_EQ(expected, target.data());
+}
+
+TEST(PartitionImage, ADeviceThatEndsInsideThePartitionIsReported) {
+    MemoryDevice device(std::vector<std::uint8_t>(600 * S, 7)), target;
+    const auto out = copy_partition_to_image(device, 100, 700, false, target, quiet_observer());
+    ASSERT_TRUE(out.failure);
+    EXPECT_EQ(out.failure->detail, "sector 600: the device ends before the partition does.");
+    EXPECT_EQ(out.copied, 500u);
+    EXPECT_EQ(target.data().size(), 500 * S);
 }
 
 TEST(PartitionImage, ASizeOf0WritesAnEmptyFile) {

@@ -229,5 +229,30 @@ TEST_F(RecognitionOfRealImages, CreatehdfFilesSelectTheirForm) {
     EXPECT_EQ(HDF256, recognise_image(b, HDF, info.data_offset).select_format);
 }
 
+// The one classifier of sector 0 in the two orders the faces ask it in:
+// the main window's recognition lets the media byte win over the DOS
+// signature, "PT from file" the other way round.
+TEST(Sector0Classifier, TheOrderDecidesBetweenMarksThatAllHold) {
+    struct Case {
+        const char* name;
+        std::function<void(Sector&)> build;
+        ContentKind recognition;
+        ContentKind table_file;
+    };
+    const Case cases[] = {
+        {"dos, fat16 and gem", [](Sector& s) { dos(s), fat16(s), atari(s); }, CONTENT_FAT16, CONTENT_DOS_MBR},
+        {"dos and gem", [](Sector& s) { dos(s), atari(s); }, CONTENT_DOS_MBR, CONTENT_DOS_MBR},
+        {"fat16 and swapped xgm", [](Sector& s) { fat16(s), atari_swapped(s, "XGM"); }, CONTENT_FAT16, CONTENT_FAT16},
+        {"bgm alone", [](Sector& s) { atari(s, "BGM"); }, CONTENT_GEMDOS, CONTENT_GEMDOS},
+        {"nothing", [](Sector&) {}, CONTENT_UNKNOWN, CONTENT_UNKNOWN},
+    };
+    for (const Case& c : cases) {
+        Sector s = blank();
+        c.build(s);
+        EXPECT_EQ(c.recognition, classify_sector0(s, RECOGNITION_ORDER).content_kind) << c.name;
+        EXPECT_EQ(c.table_file, classify_sector0(s, TABLE_FILE_ORDER).content_kind) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace retrodisk

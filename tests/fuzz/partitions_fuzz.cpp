@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Sector0 sector0{};
     (void)disk.read_at(0, sector0);
-    const auto rows = list_partitions(disk, sector0, kind, swapped_words);
+    const auto rows = list_partitions(disk, sector0, kind, swapped_words).rows;
     FUZZ_CHECK(rows.size() <= MAX_LISTED_PARTITIONS);
     for (const ListedPartition& row : rows) FUZZ_CHECK(!row.line.empty());
     return 0;

@@ -217,7 +217,7 @@ TEST(DriveNumberForName, AcceptsDriveNAndTheSystemsNames) {
 // --- This machine -----------------------------------------------------------
 
 TEST(SystemDrives, DetectingEveryNumberGivesAnAnswer) {
-    auto drives = system_drive_access();
+    auto drives = system_drive_access({});
     const auto all = detect_all(*drives);
     ASSERT_EQ(static_cast<std::size_t>(DRIVE_COUNT), all.size());
     for (int n = 0; n < DRIVE_COUNT; ++n) {

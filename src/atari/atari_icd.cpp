@@ -1,4 +1,6 @@
-#include "disk/atari_icd.h"
+#include "atari/atari_icd.h"
+
+#include "disk/recognition.h"
 
 namespace retrodisk {
 namespace {
@@ -9,7 +11,7 @@ constexpr std::size_t ENTRY_START = 4;
 constexpr std::size_t ENTRY_SIZE_FIELD = 8;
 
 bool names_partition(Bytes sector, std::size_t entry) {
-    return has_text(sector, entry + ENTRY_ID, "GEM") || has_text(sector, entry + ENTRY_ID, "BGM");
+    return is_atari_partition_id(atari_id_at(sector, entry + ENTRY_ID));
 }
 
 }  // namespace
