@@ -35,6 +35,14 @@ enum class CopyPacing {
     Unstoppable,
 };
 
+// Sees the copied bytes in order, once each, as the target takes them (a
+// hash computed on the way, with no second pass over the data).
+class DataTap {
+public:
+    virtual ~DataTap() = default;
+    virtual void passed(Bytes data) = 0;
+};
+
 struct CopyPlan {
     std::uint32_t sector_size = 512;  // bytes per sector on both devices
     std::uint64_t count = 0;          // sectors to copy at most
@@ -52,6 +60,9 @@ struct CopyPlan {
     // given; the source failed (null: the source's own error).
     Error (*target_failed)(std::string detail) = nullptr;
     Error (*source_failed)(std::string detail) = nullptr;
+    // Shown every byte of the copy; with a tap the bytes always pass
+    // through the program (never copied inside the system).
+    DataTap* tap = nullptr;
 };
 
 // Copies into `out` (done, bytes, unreadable, stopped, failure,
