@@ -26,6 +26,7 @@ constexpr OptionSpec READ_OPTIONS[] = {
     {"--count", "N", "sectors to read (default: to the end of the source)"},
     {"--swap", "", "exchange the two bytes of every 16-bit word (SWAP L/H)"},
     {"--chs", "C,H,S", "geometry for the HDF header (default: as selecting the drive gives)"},
+    {"--sha256", "", "keep the SHA-256 of the image beside it as TARGET.sha256 (for sha256sum -c)"},
 };
 constexpr OptionSpec WRITE_OPTIONS[] = {
     {"--format", "F", "the source's format: raw, hdf, hdf256 or auto (default: by its header)"},
@@ -55,7 +56,7 @@ constexpr Command TOP[] = {
     {"info", info_command, "what a drive or image file holds, its format and geometry",
      "DEVICE [--format F] [--json]", 1, 1, INFO_OPTIONS},
     {"read", read_command, "read a drive's sectors into an image file (Read from sel'd)",
-     "SOURCE TARGET [--format F] [--start N] [--count N] [--swap] [--chs C,H,S]", 2, 2, READ_OPTIONS},
+     "SOURCE TARGET [--format F] [--start N] [--count N] [--swap] [--chs C,H,S] [--sha256]", 2, 2, READ_OPTIONS},
     {"write", write_command, "write an image file onto a drive or image (Write to sel'd)",
      "SOURCE DEVICE [--format F] [--start N] [--count N] [--swap] [--verify] [--yes] [--force]", 2, 2,
      WRITE_OPTIONS},

@@ -5,4 +5,8 @@ namespace retrodisk::cli_texts {
 const char* const STOPPED_NOTHING_WRITTEN = "Stopped; nothing was written.";
 const char* const CANCELLED_NOTHING_WRITTEN = "Cancelled; nothing was written.";
 
+const char* const SHA256_OF_DATA = "SHA-256 of the data: ";
+const char* const SHA256_KEPT_IN = "SHA-256 kept in ";
+const char* const SHA256_NOT_KEPT = "Could not keep the SHA-256 in ";
+
 }  // namespace retrodisk::cli_texts

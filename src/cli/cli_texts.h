@@ -8,4 +8,12 @@ namespace retrodisk::cli_texts {
 extern const char* const STOPPED_NOTHING_WRITTEN;    // "Stopped; nothing was written."
 extern const char* const CANCELLED_NOTHING_WRITTEN;  // "Cancelled; nothing was written."
 
+// The hash of the sectors an imaging command moved: "SHA-256 of the data: "
+// and 64 hex digits, on stderr.
+extern const char* const SHA256_OF_DATA;  // "SHA-256 of the data: "
+// What --sha256 keeps beside the image: "SHA-256 kept in " and the name.
+extern const char* const SHA256_KEPT_IN;  // "SHA-256 kept in "
+// The hash file could not be written: "Could not keep the SHA-256 in ".
+extern const char* const SHA256_NOT_KEPT;  // "Could not keep the SHA-256 in "
+
 }  // namespace retrodisk::cli_texts
