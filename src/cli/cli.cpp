@@ -51,6 +51,13 @@ constexpr OptionSpec SWAP_OPTIONS[] = {
     {"--count", "N", "blocks to swap (default: to the end of the source)"},
 };
 
+constexpr OptionSpec VERIFY_OPTIONS[] = {
+    {"--format", "F", "the image's format: raw, hdf, hdf256 or auto (default: by its header)"},
+    {"--start", "N", "the device's sector where the image starts (default 0)"},
+    {"--count", "N", "compare at most N sectors (default: all of the image)"},
+    {"--swap", "", "the image holds the words byte-swapped (SWAP L/H)"},
+};
+
 constexpr Command TOP[] = {
     {"drives", drives_command, "list the drives 0 to 9", "[--json]", 0, 0, JSON_OPTION},
     {"info", info_command, "what a drive or image file holds, its format and geometry",
@@ -66,6 +73,8 @@ constexpr Command TOP[] = {
      "SOURCE TARGET [--format F] [--count N] [--chs C,H,S]", 2, 2, CONVERT_OPTIONS},
     {"swap", swap_command, "copy an image with the bytes of every word exchanged (Swap L-H)",
      "SOURCE TARGET [--start N] [--count N]", 2, 2, SWAP_OPTIONS},
+    {"verify", verify_command, "compare a drive with an image file, naming the first sector that differs",
+     "DEVICE IMAGE [--format F] [--start N] [--count N] [--swap]", 2, 2, VERIFY_OPTIONS},
     {"vardel", nullptr, "ZX Spectrum Vardel volumes and their files", "SUBCOMMAND ...", 0, 0, {}, vardel_commands},
     {"atari", nullptr, "Atari and DOS partitions and GemDos files", "SUBCOMMAND ...", 0, 0, {}, atari_commands},
 };

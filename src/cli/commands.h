@@ -16,6 +16,7 @@ int write_command(CommandContext& ctx);
 int create_command(CommandContext& ctx);
 int convert_command(CommandContext& ctx);
 int swap_command(CommandContext& ctx);
+int verify_command(CommandContext& ctx);
 
 // The messages the windows show, as Errors with the OS's reason as detail.
 Error access_denied(const std::string& reason);      // "Admin ?: Access to drive denied"

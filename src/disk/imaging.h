@@ -47,6 +47,30 @@ struct ImagingOutcome {
     std::optional<Sha256Digest> file_sha256;
 };
 
+// Sees the copied bytes in order, once each, as the target takes them (a
+// hash computed on the way, with no second pass over the data).
+class DataTap {
+public:
+    virtual ~DataTap() = default;
+    virtual void passed(Bytes data) = 0;
+};
+
+// Hashes the copied bytes as they pass: the data alone, and when asked the
+// file they go into, whose first bytes (an HDF header) came before.
+class HashingTap final : public DataTap {
+public:
+    void passed(Bytes data) override;
+    // The file's hash starts with `front`.
+    void hash_file_too(Bytes front);
+    // Into `out.data_sha256` (and `out.file_sha256`).
+    void finish(ImagingOutcome& out);
+
+private:
+    Sha256 data_;
+    std::optional<Sha256> file_;
+    bool file_has_front_ = false;
+};
+
 struct ReadRequest {
     ImageFormat format = RAW;   // of the target file
     bool swap_lh = false;       // no effect with HDF256
@@ -101,8 +125,12 @@ std::string untouched_line(const WriteFit& fit);
 
 // Reads the written span back and compares it with the source; the error
 // names the first sector that differs.
+// `device_bytes`, when given, is shown the Device's sectors as they are read
+// back (their hash, with no second pass).
 Result<void> verify_written(BlockDevice& source, BlockDevice& device, const WriteRequest& request,
-                            std::uint64_t sectors_written, Observer& observer);
+                            std::uint64_t sectors_written, Observer& observer, DataTap* device_bytes = nullptr);
+// The sectors of `source` a write of `request` would put onto a Device.
+Result<std::uint64_t> image_sectors(BlockDevice& source, const WriteRequest& request);
 
 // "Create img.": header for HDF/HDF256, then sectors_per_track x heads x
 // cylinders zero sectors (256 bytes each for HDF256). Not stoppable.

@@ -115,8 +115,14 @@ ImagingOutcome write_from_image(BlockDevice& source, BlockDevice& device, const 
     return out;
 }
 
+Result<std::uint64_t> image_sectors(BlockDevice& source, const WriteRequest& request) {
+    const auto planned = plan_write(source, request);
+    if (!planned) return planned.error();
+    return planned->sectors;
+}
+
 Result<void> verify_written(BlockDevice& source, BlockDevice& device, const WriteRequest& request,
-                            std::uint64_t sectors_written, Observer& observer) {
+                            std::uint64_t sectors_written, Observer& observer, DataTap* device_bytes) {
     using disk_texts::verify_failed;
     observer.started(STATUS_VERIFYING);
     const auto planned = plan_write(source, request);
@@ -152,6 +158,7 @@ Result<void> verify_written(BlockDevice& source, BlockDevice& device, const Writ
                 return verify_failed("sector " + std::to_string(sector + static_cast<std::int64_t>(i)) +
                                      " differs from the file");
         }
+        if (device_bytes) device_bytes->passed(have);
         done += step;
         marks.after_step(done, done * PHYSICAL_SECTOR);
     }

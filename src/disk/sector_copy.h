@@ -12,7 +12,6 @@
 #include <string>
 
 #include "core/progress.h"
-#include "core/sha256.h"
 #include "disk/block_device.h"
 #include "disk/imaging.h"
 
@@ -34,30 +33,6 @@ enum class CopyPacing {
     EverySector,
     // Create: progress after every sector, never stopped.
     Unstoppable,
-};
-
-// Sees the copied bytes in order, once each, as the target takes them (a
-// hash computed on the way, with no second pass over the data).
-class DataTap {
-public:
-    virtual ~DataTap() = default;
-    virtual void passed(Bytes data) = 0;
-};
-
-// Hashes the copied bytes as they pass: the data alone, and when asked the
-// file they go into, whose first bytes (an HDF header) came before.
-class HashingTap final : public DataTap {
-public:
-    void passed(Bytes data) override;
-    // The file's hash starts with `front`.
-    void hash_file_too(Bytes front);
-    // Into `out.data_sha256` (and `out.file_sha256`).
-    void finish(ImagingOutcome& out);
-
-private:
-    Sha256 data_;
-    std::optional<Sha256> file_;
-    bool file_has_front_ = false;
 };
 
 struct CopyPlan {

@@ -108,5 +108,35 @@ TEST(CliWriteSize, ALargerImageIsRefusedUpFrontAndASmallerOneSaysWhatStays) {
         << small.err;
 }
 
+// verify compares a drive with an image (RAW or HDF, the header read from
+// the file), tells the hash of the drive's sectors and names the first
+// sector that differs.
+TEST(CliVerify, ComparesADriveWithAnImageAndNamesTheFirstDifference) {
+    for (const char* format : {"raw", "hdf"}) {
+        SCOPED_TRACE(format);
+        TempDir dir;
+        FakeDrives drives;
+        add_standard_drives(drives);
+        const std::string image = dir.file(std::string("card.") + format);
+        const CliRun read =
+            run_cli_in_process(drives, {"read", "drive:1", image, "--format", format, "--start", "10", "--count", "600"});
+        ASSERT_EQ(read.status, 0) << read.err;
+
+        const CliRun same = run_cli_in_process(drives, {"verify", "drive:1", image, "--start", "10"});
+        ASSERT_EQ(same.status, 0) << same.err;
+        EXPECT_EQ(same.out, "600 sectors verified.\n");
+        const Data span(drives.bytes(1).begin() + 10 * 512, drives.bytes(1).begin() + 610 * 512);
+        EXPECT_NE(same.err.find("SHA-256 of the data: " + sha256_of(span) + "\n"), std::string::npos) << same.err;
+
+        drives.bytes(1)[(10 + 333) * 512 + 17] ^= 0xFF;
+        drives.bytes(1)[(10 + 500) * 512] ^= 0xFF;
+        const CliRun differs = run_cli_in_process(drives, {"verify", "drive:1", image, "--start", "10"});
+        EXPECT_EQ(differs.status, 1);
+        EXPECT_NE(differs.err.find("Verify failed. (sector 343 differs from the file)"), std::string::npos)
+            << differs.err;
+        EXPECT_EQ(differs.out, "");
+    }
+}
+
 }  // namespace
 }  // namespace retrodisk::testing
