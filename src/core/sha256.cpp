@@ -2,6 +2,12 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <immintrin.h>
+#define RETRODISK_SHA_INSTRUCTIONS 1
+#endif
+
 namespace retrodisk {
 namespace {
 
@@ -21,11 +27,7 @@ constexpr std::array<std::uint32_t, 8> INITIAL_STATE = {0x6a09e667, 0xbb67ae85, 
 
 constexpr std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
-}  // namespace
-
-Sha256::Sha256() : state_(INITIAL_STATE) {}
-
-void Sha256::compress(const std::uint8_t* block) {
+void compress_portably(std::array<std::uint32_t, 8>& state, const std::uint8_t* block) {
     std::uint32_t w[64];
     for (int i = 0; i < 16; ++i) w[i] = be32(Bytes(block, 64), static_cast<std::size_t>(i) * 4);
     for (int i = 16; i < 64; ++i) {
@@ -33,8 +35,8 @@ void Sha256::compress(const std::uint8_t* block) {
         const std::uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
         w[i] = w[i - 16] + s0 + w[i - 7] + s1;
     }
-    std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
-    std::uint32_t e = state_[4], f = state_[5], g = state_[6], h = state_[7];
+    std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+    std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
     for (int i = 0; i < 64; ++i) {
         const std::uint32_t t1 = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) +
                                  ROUND_CONSTANTS[static_cast<std::size_t>(i)] + w[i];
@@ -42,8 +44,72 @@ void Sha256::compress(const std::uint8_t* block) {
         h = g, g = f, f = e, e = d + t1;
         d = c, c = b, b = a, a = t1 + t2;
     }
-    state_[0] += a, state_[1] += b, state_[2] += c, state_[3] += d;
-    state_[4] += e, state_[5] += f, state_[6] += g, state_[7] += h;
+    state[0] += a, state[1] += b, state[2] += c, state[3] += d;
+    state[4] += e, state[5] += f, state[6] += g, state[7] += h;
+}
+
+#ifdef RETRODISK_SHA_INSTRUCTIONS
+
+bool has_hash_instructions() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+    const bool ssse3_and_sse41 = (c & (1u << 9)) && (c & (1u << 19));
+    if (!ssse3_and_sse41 || !__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+    return (b & (1u << 29)) != 0;
+}
+
+// The 64 rounds as 16 groups of four, two rounds per instruction; the
+// message schedule runs three groups ahead in four rotating registers.
+__attribute__((target("sha,ssse3,sse4.1"))) void compress_with_instructions(std::array<std::uint32_t, 8>& state,
+                                                                             const std::uint8_t* data,
+                                                                             std::size_t blocks) {
+    const __m128i byte_order = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+    __m128i cdab = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0])), 0xB1);
+    __m128i efgh = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[4])), 0x1B);
+    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+    for (; blocks > 0; --blocks, data += 64) {
+        const __m128i abef_before = abef, cdgh_before = cdgh;
+        __m128i m[4];
+        for (int i = 0; i < 16; ++i) {
+            __m128i& now = m[i % 4];
+            if (i < 4) now = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i)), byte_order);
+            __m128i words = _mm_add_epi32(now, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&ROUND_CONSTANTS[4 * static_cast<std::size_t>(i)])));
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, words);
+            if (i >= 3 && i <= 14) {
+                __m128i& next = m[(i + 1) % 4];
+                next = _mm_add_epi32(next, _mm_alignr_epi8(now, m[(i + 3) % 4], 4));
+                next = _mm_sha256msg2_epu32(next, now);
+            }
+            words = _mm_shuffle_epi32(words, 0x0E);
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, words);
+            if (i >= 1 && i <= 12) m[(i + 3) % 4] = _mm_sha256msg1_epu32(m[(i + 3) % 4], now);
+        }
+        abef = _mm_add_epi32(abef, abef_before);
+        cdgh = _mm_add_epi32(cdgh, cdgh_before);
+    }
+    const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[0]), _mm_blend_epi16(feba, dchg, 0xF0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[4]), _mm_alignr_epi8(dchg, feba, 8));
+}
+
+#else
+
+bool has_hash_instructions() { return false; }
+
+#endif
+
+}  // namespace
+
+Sha256::Sha256(bool use_hash_instructions)
+    : state_(INITIAL_STATE), hash_instructions_(use_hash_instructions && has_hash_instructions()) {}
+
+void Sha256::compress(const std::uint8_t* data, std::size_t blocks) {
+#ifdef RETRODISK_SHA_INSTRUCTIONS
+    if (hash_instructions_) return compress_with_instructions(state_, data, blocks);
+#endif
+    for (std::size_t k = 0; k < blocks; ++k) compress_portably(state_, data + 64 * k);
 }
 
 void Sha256::update(Bytes data) {
@@ -55,10 +121,12 @@ void Sha256::update(Bytes data) {
         pending_size_ += take;
         at = take;
         if (pending_size_ < pending_.size()) return;
-        compress(pending_.data());
+        compress(pending_.data(), 1);
         pending_size_ = 0;
     }
-    for (; data.size() - at >= 64; at += 64) compress(data.data() + at);
+    const std::size_t blocks = (data.size() - at) / 64;
+    compress(data.data() + at, blocks);
+    at += blocks * 64;
     std::memcpy(pending_.data(), data.data() + at, data.size() - at);
     pending_size_ = data.size() - at;
 }

@@ -14,15 +14,19 @@ using Sha256Digest = std::array<std::uint8_t, 32>;
 
 class Sha256 {
 public:
-    Sha256();
+    // The processor's SHA-256 instructions are used where it has them,
+    // unless `use_hash_instructions` is false (the portable rounds alone).
+    explicit Sha256(bool use_hash_instructions = true);
     void update(Bytes data);
     // The digest of everything fed so far; the hash is spent after it.
     Sha256Digest finish();
 
 private:
-    void compress(const std::uint8_t* block);
+    // Folds `blocks` 64-byte blocks into the state.
+    void compress(const std::uint8_t* data, std::size_t blocks);
 
     std::array<std::uint32_t, 8> state_;
+    bool hash_instructions_;  // the processor's SHA-256 instructions are there
     std::array<std::uint8_t, 64> pending_{};
     std::size_t pending_size_ = 0;
     std::uint64_t total_bytes_ = 0;

@@ -10,8 +10,8 @@
 namespace retrodisk {
 namespace {
 
-std::string hash_of(const std::string& text, std::size_t piece) {
-    Sha256 hash;
+std::string hash_of(const std::string& text, std::size_t piece, bool instructions) {
+    Sha256 hash(instructions);
     for (std::size_t at = 0; at < text.size(); at += piece) {
         const std::string part = text.substr(at, piece);
         hash.update(Bytes(reinterpret_cast<const std::uint8_t*>(part.data()), part.size()));
@@ -19,7 +19,8 @@ std::string hash_of(const std::string& text, std::size_t piece) {
     return hex_digest(hash.finish());
 }
 
-// The published test vectors, fed whole and in pieces that straddle blocks.
+// The published test vectors, fed whole and in pieces that straddle blocks,
+// through the processor's instructions (where it has them) and without.
 TEST(Sha256, GivesThePublishedDigests) {
     const struct {
         std::string text;
@@ -36,7 +37,9 @@ TEST(Sha256, GivesThePublishedDigests) {
     for (const auto& c : cases) {
         for (const std::size_t piece : {std::size_t{1000000}, std::size_t{1}, std::size_t{63}, std::size_t{65}}) {
             if (piece == 1 && c.text.size() > 1000) continue;
-            EXPECT_EQ(c.digest, hash_of(c.text, piece)) << c.text.size() << " bytes in pieces of " << piece;
+            for (const bool instructions : {true, false})
+                EXPECT_EQ(c.digest, hash_of(c.text, piece, instructions))
+                    << c.text.size() << " bytes in pieces of " << piece << (instructions ? "" : ", portable");
         }
     }
 }
