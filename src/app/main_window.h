@@ -63,6 +63,7 @@ private:
     void write_command(ui::DialogUi& ui);
     void read_from_drive(ui::DialogUi& ui);
     void write_to_device(ui::DialogUi& ui, const WritePermit& permit);
+    bool refuse_image_too_large(ui::DialogUi& ui, const std::string& source_path);
     bool refuse_without_device(ui::DialogUi& ui);
 
     // Image files (main_window_images.cpp).

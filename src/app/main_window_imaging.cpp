@@ -102,6 +102,29 @@ void MainWindow::write_command(ui::DialogUi& ui) {
     write_to_device(ui, *permit);
 }
 
+// A drive too small for the image is refused before anything is asked or
+// written, with both sizes; a larger one shows how much of it stays as it
+// is while the question is asked.
+bool MainWindow::refuse_image_too_large(ui::DialogUi& ui, const std::string& source_path) {
+    const std::uint64_t drive_sectors = state_.listed_sectors;
+    if (drive_sectors == 0) return false;
+    auto source = open_device(source_path, OpenMode::Read);
+    if (!source.ok()) return false;  // the write's own open says so
+    WriteRequest request;
+    request.format = state_.image_format;
+    request.start_sector = state_.start_sector;
+    request.sector_count = UINT64_MAX;
+    const auto fit = measure_write(**source, request, drive_sectors);
+    if (!fit) return false;
+    if (fit->too_large()) {
+        const Error refusal = image_too_large(*fit);
+        tell(ui, refusal.text + "\n" + refusal.detail, refusal.caption, refusal.icon);
+        return true;
+    }
+    if (fit->untouched() != 0) ui.set_text(IDC_RWINFO, untouched_line(*fit));
+    return false;
+}
+
 void MainWindow::write_to_device(ui::DialogUi& ui, const WritePermit& permit) {
     read_image_format(ui, state_);
     state_.swap_lh = ui.checked(IDC_SWAP_LH);
@@ -115,6 +138,7 @@ void MainWindow::write_to_device(ui::DialogUi& ui, const WritePermit& permit) {
     }
 
     const bool to_drive = state_.is_drive();
+    if (to_drive && refuse_image_too_large(ui, source_path)) return;
     const std::string caption =
         to_drive ? texts::write_to_drive_caption(state_.device_number) : std::string(texts::CAPTION_WRITE_FILE);
     if (!confirm(ui, texts::ARE_YOU_SURE, caption, MessageIcon::Question)) return;

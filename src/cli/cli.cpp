@@ -26,6 +26,7 @@ constexpr OptionSpec READ_OPTIONS[] = {
     {"--count", "N", "sectors to read (default: to the end of the source)"},
     {"--swap", "", "exchange the two bytes of every 16-bit word (SWAP L/H)"},
     {"--chs", "C,H,S", "geometry for the HDF header (default: as selecting the drive gives)"},
+    {"--sha256", "", "keep the SHA-256 of the image beside it as TARGET.sha256 (for sha256sum -c)"},
 };
 constexpr OptionSpec WRITE_OPTIONS[] = {
     {"--format", "F", "the source's format: raw, hdf, hdf256 or auto (default: by its header)"},
@@ -59,12 +60,19 @@ constexpr OptionSpec MOUNT_OPTIONS[] = {
     {"--chs", "C,H,S", "the geometry that places the Vardels (default: as selecting it sets)"},
 };
 
+constexpr OptionSpec VERIFY_OPTIONS[] = {
+    {"--format", "F", "the image's format: raw, hdf, hdf256 or auto (default: by its header)"},
+    {"--start", "N", "the device's sector where the image starts (default 0)"},
+    {"--count", "N", "compare at most N sectors (default: all of the image)"},
+    {"--swap", "", "the image holds the words byte-swapped (SWAP L/H)"},
+};
+
 constexpr Command TOP[] = {
     {"drives", drives_command, "list the drives 0 to 9", "[--json]", 0, 0, JSON_OPTION},
     {"info", info_command, "what a drive or image file holds, its format and geometry",
      "DEVICE [--format F] [--json]", 1, 1, INFO_OPTIONS},
     {"read", read_command, "read a drive's sectors into an image file (Read from sel'd)",
-     "SOURCE TARGET [--format F] [--start N] [--count N] [--swap] [--chs C,H,S]", 2, 2, READ_OPTIONS},
+     "SOURCE TARGET [--format F] [--start N] [--count N] [--swap] [--chs C,H,S] [--sha256]", 2, 2, READ_OPTIONS},
     {"write", write_command, "write an image file onto a drive or image (Write to sel'd)",
      "SOURCE DEVICE [--format F] [--start N] [--count N] [--swap] [--verify] [--yes] [--force]", 2, 2,
      WRITE_OPTIONS},
@@ -76,6 +84,8 @@ constexpr Command TOP[] = {
      "SOURCE TARGET [--start N] [--count N]", 2, 2, SWAP_OPTIONS},
     {"mount", mount_command, "every partition or Vardel of a disk as a folder (FUSE)",
      "DEVICE MOUNTPOINT [--read-only] [--partition N] [--swap] [--foreground] [--force]", 2, 2, MOUNT_OPTIONS},
+    {"verify", verify_command, "compare a drive with an image file, naming the first sector that differs",
+     "DEVICE IMAGE [--format F] [--start N] [--count N] [--swap]", 2, 2, VERIFY_OPTIONS},
     {"vardel", nullptr, "ZX Spectrum Vardel volumes and their files", "SUBCOMMAND ...", 0, 0, {}, vardel_commands},
     {"atari", nullptr, "Atari and DOS partitions and GemDos files", "SUBCOMMAND ...", 0, 0, {}, atari_commands},
 };

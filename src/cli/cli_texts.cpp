@@ -10,4 +10,8 @@ const char* const MOUNT_NOTHING_TO_SHOW = "No volume of this disk could be opene
 
 const char* const NAME_A_LISTED_DRIVE = " Name it as drive:N from 'retrodisk drives'.";
 
+const char* const SHA256_OF_DATA = "SHA-256 of the data: ";
+const char* const SHA256_KEPT_IN = "SHA-256 kept in ";
+const char* const SHA256_NOT_KEPT = "Could not keep the SHA-256 in ";
+
 }  // namespace retrodisk::cli_texts

@@ -15,5 +15,12 @@ extern const char* const NAME_A_LISTED_DRIVE;  // " Name it as drive:N from 'ret
 extern const char* const MOUNT_CAPTION;            // "Mount"
 extern const char* const MOUNT_NOT_AVAILABLE;      // "Mounting is not available on this system yet."
 extern const char* const MOUNT_NOTHING_TO_SHOW;    // "No volume of this disk could be opened."
+// The hash of the sectors an imaging command moved: "SHA-256 of the data: "
+// and 64 hex digits, on stderr.
+extern const char* const SHA256_OF_DATA;  // "SHA-256 of the data: "
+// What --sha256 keeps beside the image: "SHA-256 kept in " and the name.
+extern const char* const SHA256_KEPT_IN;  // "SHA-256 kept in "
+// The hash file could not be written: "Could not keep the SHA-256 in ".
+extern const char* const SHA256_NOT_KEPT;  // "Could not keep the SHA-256 in "
 
 }  // namespace retrodisk::cli_texts

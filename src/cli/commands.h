@@ -17,6 +17,7 @@ int create_command(CommandContext& ctx);
 int convert_command(CommandContext& ctx);
 int swap_command(CommandContext& ctx);
 int mount_command(CommandContext& ctx);
+int verify_command(CommandContext& ctx);
 
 // The messages the windows show, as Errors with the OS's reason as detail.
 Error access_denied(const std::string& reason);      // "Admin ?: Access to drive denied"

@@ -2,6 +2,7 @@
 // raw device) into a RAW, HDF or HDF 256 image file.
 #include "cli/commands.h"
 #include "cli/device_argument.h"
+#include "cli/image_hashes.h"
 #include "disk/device_door.h"
 #include "disk/geometry.h"
 
@@ -57,6 +58,8 @@ int read_command(CommandContext& ctx) {
     request.sector_count = count ? *count : (first < sectors ? sectors - first : 0);
     request.geometry = chs.value_or(recognition.geometry.value_or(default_geometry(sectors)));
     if (chs && request.format != RAW && !header_geometry_fits(ctx, *chs)) return EXIT_USAGE;
+    const bool keep_hash = ctx.args.has("--sha256");
+    request.hash_file = keep_hash;
 
     auto created = open_device(target_path, OpenMode::Create);
     if (!created) return ctx.fail(save_file_failed(reason_of(created.error())));
@@ -64,10 +67,14 @@ int read_command(CommandContext& ctx) {
 
     ProgressBar progress = make_progress(ctx);
     ImagingOutcome outcome = read_to_image(device, target, request, progress);
-    const int status = finish_operation(ctx, progress, outcome, read_result_line(outcome));
+    int status = finish_operation(ctx, progress, outcome, read_result_line(outcome));
     if (status == EXIT_DONE && outcome.done < request.sector_count)
         ctx.err << "Warning: the source ended after " << outcome.done << " of " << request.sector_count
                 << " sectors.\n";
+    tell_data_hash(ctx, outcome);
+    const bool whole = !outcome.failure && !outcome.stopped;
+    if (keep_hash && whole && outcome.file_sha256 && !keep_hash_file(ctx, target_path, *outcome.file_sha256))
+        status = EXIT_FAILED;
     return status;
 }
 

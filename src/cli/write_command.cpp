@@ -2,6 +2,7 @@
 // image file addressed as raw sectors from its byte 0.
 #include "cli/commands.h"
 #include "cli/device_argument.h"
+#include "cli/image_hashes.h"
 #include "cli/write_checks.h"
 #include "disk/disk_texts.h"
 #include "disk/drive_list.h"
@@ -35,6 +36,21 @@ int write_command(CommandContext& ctx) {
         format = guess_image_format(*first);
     }
 
+    WriteRequest request;
+    request.format = *format;
+    request.swap_lh = ctx.args.has("--swap");
+    request.to_drive = device->drive;
+    request.start_sector = static_cast<std::int64_t>(start.value_or(0));
+    request.sector_count = count.value_or(UINT64_MAX);
+    // A drive too small for the image is refused before anything is asked
+    // or written; a larger one is told how much of it stays as it is.
+    if (device->drive && device->info && device->info->sectors != 0) {
+        auto fit = measure_write(source, request, device->info->sectors);
+        if (!fit) return ctx.fail({file_open_failed(reason_of(fit.error())), write_failed("")});
+        if (fit->too_large()) return ctx.fail(image_too_large(*fit));
+        if (fit->untouched() != 0) ctx.err << untouched_line(*fit) << "\n";
+    }
+
     if (device->drive && !ctx.args.has("--yes")) {
         const DriveInfo& drive = device->info ? *device->info : *device->holder;
         Answer answer = ask(ctx, disk_texts::write_to_drive_caption(device->caption_name()), disk_texts::ARE_YOU_SURE);
@@ -57,16 +73,10 @@ int write_command(CommandContext& ctx) {
         return ctx.fail({device_open_refused(*device, device_opened.error()), write_failed("")});
     BlockDevice& target = **device_opened;
 
-    WriteRequest request;
-    request.format = *format;
-    request.swap_lh = ctx.args.has("--swap");
-    request.to_drive = device->drive;
-    request.start_sector = static_cast<std::int64_t>(start.value_or(0));
-    request.sector_count = count.value_or(UINT64_MAX);
-
     ProgressBar progress = make_progress(ctx);
     ImagingOutcome outcome = write_from_image(source, target, request, progress);
     const int status = finish_operation(ctx, progress, outcome, write_result_line(outcome, device->drive));
+    tell_data_hash(ctx, outcome);
     if (status != EXIT_DONE || !verify) return status;
 
     auto verified = verify_written(source, target, request, outcome.done, progress);

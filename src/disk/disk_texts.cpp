@@ -62,4 +62,32 @@ Error file_write_failed(std::string detail) {
 }
 Error verify_failed(std::string detail) { return make(VERIFY_FAILED, CAPTION_ERROR, MessageIcon::Error, std::move(detail)); }
 
+const char* const IMAGE_TOO_LARGE = "Image too large for the device.";
+
+namespace {
+
+std::string sectors_and_bytes(std::uint64_t sectors) {
+    return std::to_string(sectors) + (sectors == 1 ? " sector (" : " sectors (") + std::to_string(sectors * 512) +
+           " bytes)";
+}
+
+}  // namespace
+
+Error image_too_large(std::uint64_t image_sectors, std::uint64_t start_sector, std::uint64_t device_sectors) {
+    std::string detail = "the image holds " + sectors_and_bytes(image_sectors);
+    if (start_sector != 0) detail += " from sector " + std::to_string(start_sector);
+    detail += ", the device only " + sectors_and_bytes(device_sectors);
+    if (start_sector < device_sectors && start_sector != 0)
+        detail += ", " + std::to_string(device_sectors - start_sector) + " of them from sector " +
+                  std::to_string(start_sector);
+    if (image_sectors + start_sector > device_sectors)
+        detail += "; " + sectors_and_bytes(image_sectors + start_sector - device_sectors) + " too many";
+    return make(IMAGE_TOO_LARGE, CAPTION_ERROR, MessageIcon::Error, std::move(detail));
+}
+
+std::string untouched_after_write(std::uint64_t image_sectors, std::uint64_t untouched_sectors) {
+    return "The image covers " + sectors_and_bytes(image_sectors) + "; the last " +
+           sectors_and_bytes(untouched_sectors) + " of the device stay untouched.";
+}
+
 }  // namespace retrodisk::disk_texts

@@ -55,4 +55,12 @@ Error write_failed_plain(std::string detail);     // "Error: Write failed." (err
 Error file_write_failed(std::string detail);      // "Error: Write failed." (warning icon), a file target
 Error verify_failed(std::string detail);          // "Error: Verify failed." (error icon)
 
+// Before a write: "Image too large for the device." with "the image holds
+// N sectors (B bytes) from sector S, the device only M sectors (B bytes)".
+extern const char* const IMAGE_TOO_LARGE;  // "Image too large for the device."
+Error image_too_large(std::uint64_t image_sectors, std::uint64_t start_sector, std::uint64_t device_sectors);
+// "The image covers N sectors (B bytes); the last K sectors (B bytes) of
+// the device stay untouched." (the exact sizes, also when they are few).
+std::string untouched_after_write(std::uint64_t image_sectors, std::uint64_t untouched_sectors);
+
 }  // namespace retrodisk::disk_texts

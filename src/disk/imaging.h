@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/progress.h"
+#include "core/sha256.h"
 #include "disk/block_device.h"
 #include "disk/device_state.h"
 #include "disk/recognition.h"
@@ -36,6 +37,38 @@ struct ImagingOutcome {
     bool source_failed = false;      // the source file failed to deliver (write, convert, swap)
     std::int64_t refused_sector = -1;  // write: the first device sector the device did not take
     std::uint64_t padded_bytes = 0;    // convert: zeros that filled out the source's last, partial block
+    // Read and write: the SHA-256 of the sectors as they passed (the
+    // Device's bytes of the span, word-swapped with swap_lh, the even bytes
+    // only with HDF 256): the hash of a RAW image, or of an HDF image's
+    // data after its header. Of what was copied when the copy ended early.
+    std::optional<Sha256Digest> data_sha256;
+    // Read with hash_file: the SHA-256 of the whole target file, its HDF
+    // header included (the data's own hash for RAW).
+    std::optional<Sha256Digest> file_sha256;
+};
+
+// Sees the copied bytes in order, once each, as the target takes them (a
+// hash computed on the way, with no second pass over the data).
+class DataTap {
+public:
+    virtual ~DataTap() = default;
+    virtual void passed(Bytes data) = 0;
+};
+
+// Hashes the copied bytes as they pass: the data alone, and when asked the
+// file they go into, whose first bytes (an HDF header) came before.
+class HashingTap final : public DataTap {
+public:
+    void passed(Bytes data) override;
+    // The file's hash starts with `front`.
+    void hash_file_too(Bytes front);
+    // Into `out.data_sha256` (and `out.file_sha256`).
+    void finish(ImagingOutcome& out);
+
+private:
+    Sha256 data_;
+    std::optional<Sha256> file_;
+    bool file_has_front_ = false;
 };
 
 struct ReadRequest {
@@ -44,6 +77,7 @@ struct ReadRequest {
     std::int64_t start_sector = 0;
     std::uint64_t sector_count = 0;
     Geometry geometry;          // for the HDF header
+    bool hash_file = false;     // also the hash of the whole file (file_sha256)
 };
 
 // "Read from sel'd": sectors of `source` (512-byte raw sectors from byte 0)
@@ -71,10 +105,32 @@ struct WriteRequest {
 ImagingOutcome write_from_image(BlockDevice& source, BlockDevice& device, const WriteRequest& request,
                                 Observer& observer);
 
+// How an image fits the Device before a write starts: the Device sectors
+// its data covers from start_sector (capped at the request's count) and the
+// sectors the Device holds.
+struct WriteFit {
+    std::uint64_t image_sectors = 0;
+    std::uint64_t start_sector = 0;
+    std::uint64_t device_sectors = 0;
+    bool too_large() const { return start_sector > device_sectors || image_sectors > device_sectors - start_sector; }
+    // The Device's sectors after the written span.
+    std::uint64_t untouched() const { return too_large() ? 0 : device_sectors - start_sector - image_sectors; }
+};
+Result<WriteFit> measure_write(BlockDevice& source, const WriteRequest& request, std::uint64_t device_sectors);
+// The refusal of an image too large for the Device, with both sizes in
+// sectors and bytes; nothing is written then.
+Error image_too_large(const WriteFit& fit);
+// For an image smaller than the Device: how much of it stays untouched.
+std::string untouched_line(const WriteFit& fit);
+
 // Reads the written span back and compares it with the source; the error
 // names the first sector that differs.
+// `device_bytes`, when given, is shown the Device's sectors as they are read
+// back (their hash, with no second pass).
 Result<void> verify_written(BlockDevice& source, BlockDevice& device, const WriteRequest& request,
-                            std::uint64_t sectors_written, Observer& observer);
+                            std::uint64_t sectors_written, Observer& observer, DataTap* device_bytes = nullptr);
+// The sectors of `source` a write of `request` would put onto a Device.
+Result<std::uint64_t> image_sectors(BlockDevice& source, const WriteRequest& request);
 
 // "Create img.": header for HDF/HDF256, then sectors_per_track x heads x
 // cylinders zero sectors (256 bytes each for HDF256). Not stoppable.

@@ -19,6 +19,8 @@ ImagingOutcome read_to_image(BlockDevice& source, BlockDevice& target, const Rea
         return out;
     }
     const bool half = request.format == HDF256;
+    HashingTap hashes;
+    if (request.hash_file) hashes.hash_file_too({});
     if (request.format == HDF || half) {
         const Geometry& g = request.geometry;
         const HdfHeader header = make_hdf_header(half, g.cylinders, g.heads, g.sectors_per_track);
@@ -29,6 +31,7 @@ ImagingOutcome read_to_image(BlockDevice& source, BlockDevice& target, const Rea
             out.failure = save_failed(shortfall(put, header.size(), 0, "written"));
             return out;
         }
+        if (request.hash_file) hashes.hash_file_too(header);
     }
 
     // The drive from the span's first sector, halved for HDF 256 (where the
@@ -50,7 +53,9 @@ ImagingOutcome read_to_image(BlockDevice& source, BlockDevice& target, const Rea
     plan.pacing = CopyPacing::Chunks;
     plan.retry_unreadable = true;
     plan.target_failed = save_failed;
+    plan.tap = &hashes;
     copy_sectors(drive, file, plan, observer, out);
+    hashes.finish(out);
     return out;
 }
 

@@ -57,6 +57,24 @@ Result<WritePlan> plan_write(BlockDevice& source, const WriteRequest& request) {
 
 }  // namespace
 
+Result<WriteFit> measure_write(BlockDevice& source, const WriteRequest& request, std::uint64_t device_sectors) {
+    const auto planned = plan_write(source, request);
+    if (!planned) return planned.error();
+    WriteFit fit;
+    fit.image_sectors = planned->sectors;
+    fit.start_sector = static_cast<std::uint64_t>(request.start_sector);
+    fit.device_sectors = device_sectors;
+    return fit;
+}
+
+Error image_too_large(const WriteFit& fit) {
+    return disk_texts::image_too_large(fit.image_sectors, fit.start_sector, fit.device_sectors);
+}
+
+std::string untouched_line(const WriteFit& fit) {
+    return disk_texts::untouched_after_write(fit.image_sectors, fit.untouched());
+}
+
 ImagingOutcome write_from_image(BlockDevice& source, BlockDevice& device, const WriteRequest& request,
                                 Observer& observer) {
     ImagingOutcome out;
@@ -81,8 +99,11 @@ ImagingOutcome write_from_image(BlockDevice& source, BlockDevice& device, const 
     plan.counted_bytes_per_byte = planned->device.halved ? 2 : 1;
     plan.target_failed = write_failed;
     plan.source_failed = write_failed;
+    HashingTap hashes;
+    plan.tap = &hashes;
     std::uint64_t refused_at = 0;
     copy_sectors(file, drive, plan, observer, out, &refused_at);
+    hashes.finish(out);
     if (out.target_refused) out.refused_sector = request.start_sector + static_cast<std::int64_t>(refused_at);
 
     if (!out.failure && out.done > 0) {
@@ -94,8 +115,14 @@ ImagingOutcome write_from_image(BlockDevice& source, BlockDevice& device, const 
     return out;
 }
 
+Result<std::uint64_t> image_sectors(BlockDevice& source, const WriteRequest& request) {
+    const auto planned = plan_write(source, request);
+    if (!planned) return planned.error();
+    return planned->sectors;
+}
+
 Result<void> verify_written(BlockDevice& source, BlockDevice& device, const WriteRequest& request,
-                            std::uint64_t sectors_written, Observer& observer) {
+                            std::uint64_t sectors_written, Observer& observer, DataTap* device_bytes) {
     using disk_texts::verify_failed;
     observer.started(STATUS_VERIFYING);
     const auto planned = plan_write(source, request);
@@ -131,6 +158,7 @@ Result<void> verify_written(BlockDevice& source, BlockDevice& device, const Writ
                 return verify_failed("sector " + std::to_string(sector + static_cast<std::int64_t>(i)) +
                                      " differs from the file");
         }
+        if (device_bytes) device_bytes->passed(have);
         done += step;
         marks.after_step(done, done * PHYSICAL_SECTOR);
     }

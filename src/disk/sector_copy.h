@@ -52,6 +52,9 @@ struct CopyPlan {
     // given; the source failed (null: the source's own error).
     Error (*target_failed)(std::string detail) = nullptr;
     Error (*source_failed)(std::string detail) = nullptr;
+    // Shown every byte of the copy; with a tap the bytes always pass
+    // through the program (never copied inside the system).
+    DataTap* tap = nullptr;
 };
 
 // Copies into `out` (done, bytes, unreadable, stopped, failure,

@@ -317,7 +317,7 @@ TEST(MainWindowWrite, AsksBeforeWritingAndStopsOnCancel) {
 }
 
 TEST(MainWindowWrite, ADriveThatRefusesTheWriteIsReported) {
-    DriveRig rig(8);  // a fixed-size device of 8 sectors
+    DriveRig rig(8, 64);  // detected with 64 sectors, a fixed-size device of 8
     rig.span(4, 10);
     const std::string path = rig.dir.file("ten.img");
     write_file(path, Data(10 * 512, 0x11));
@@ -331,6 +331,38 @@ TEST(MainWindowWrite, ADriveThatRefusesTheWriteIsReported) {
     EXPECT_EQ(rig.ui.text(IDC_RWINFO).rfind("2048 bytes (4 sectors ) written to drive.", 0), 0u)
         << rig.ui.text(IDC_RWINFO);
     EXPECT_EQ(rig.ui.pictures[IDC_WRITE], IDB_WRITE);
+}
+
+// Same-label cards differ by a few sectors: an image larger than the drive
+// is refused with both sizes before anything is asked or written; a
+// smaller one shows how much of the drive stays as it was while asking.
+TEST(MainWindowWrite, AnImageLargerThanTheDriveIsRefusedBeforeAsking) {
+    DriveRig rig(64);
+    rig.span(0, 64);
+    const std::string big = rig.dir.file("big.img");
+    write_file(big, Data(66 * 512, 0x11));
+    rig.ui.file_results = {{big}};
+    rig.ui.answers = {ui::Answer::Ok};
+
+    rig.click(IDC_WRITE);
+
+    ASSERT_EQ(rig.ui.message_boxes.size(), 1u);
+    expect_box(rig.ui.message_boxes[0],
+               "Image too large for the device.\nthe image holds 66 sectors (33792 bytes), the device only 64 "
+               "sectors (32768 bytes); 2 sectors (1024 bytes) too many",
+               "Error", MessageIcon::Error);
+    EXPECT_BYTES_EQ(rig.contents, rig.drives.slot(DRIVE).device->data());
+    EXPECT_EQ(rig.ui.pictures[IDC_WRITE], IDB_WRITE);
+
+    const std::string small = rig.dir.file("small.img");
+    write_file(small, Data(63 * 512, 0x22));
+    rig.ui.file_results = {{small}};
+    rig.ui.answers = {ui::Answer::Cancel};
+    rig.click(IDC_WRITE);
+    ASSERT_EQ(rig.ui.message_boxes.size(), 2u);
+    EXPECT_EQ(rig.ui.message_boxes[1].text, "Are you sure?");
+    EXPECT_EQ(rig.ui.text(IDC_RWINFO),
+              "The image covers 63 sectors (32256 bytes); the last 1 sector (512 bytes) of the device stay untouched.");
 }
 
 TEST(MainWindowWrite, OpenFailuresAreReported) {

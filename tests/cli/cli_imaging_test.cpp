@@ -1,6 +1,8 @@
 // retrodisk read, write, create, convert, swap: result lines, bytes, refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/cli_fake_drives.h"
 #include "support/fixtures.h"
 
@@ -164,7 +166,11 @@ TEST(CliWrite, QuestionsAndRefusals) {
         EXPECT_EQ(run.status, c.status) << c.device << " " << c.answers << "\n" << run.err;
         EXPECT_NE(run.err.find(c.err_has), std::string::npos) << c.device << "\n" << run.err;
         if (c.err_has.empty()) {
-            EXPECT_EQ(run.err, "") << c.device;
+            // Nothing but how much of the drive stays as it was and the hash of what was written.
+            EXPECT_EQ(run.err.rfind("The image covers 1 sector (512 bytes); the last ", 0), 0u) << c.device;
+            EXPECT_NE(run.err.find(" of the device stay untouched.\nSHA-256 of the data: "), std::string::npos)
+                << c.device;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << c.device << "\n" << run.err;
         }
         const int number = c.device == "drive:0" || c.device == "/dev/rdtesta2" ? 0
                            : c.device == "drive:3"                              ? 3

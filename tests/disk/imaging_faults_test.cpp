@@ -130,6 +130,15 @@ TEST_P(ReadFaults, EveryTransferFailingIsReportedOrRecovered) {
                     EXPECT_EQ(o.done, SPAN) << line;
                     EXPECT_BYTES_EQ(clean, target_memory.data());
                 }
+                if (!o.failure) {
+                    // The hash is of the bytes the file took, each once, also where a
+                    // batch that failed went again transfer by transfer.
+                    const auto& file = target_memory.data();
+                    const std::size_t header = c.format == RAW ? 0 : HDF_HEADER_SIZE;
+                    Sha256 written;
+                    written.update(Bytes(file.data() + header, file.size() - header));
+                    EXPECT_EQ(o.data_sha256, written.finish()) << line;
+                }
                 EXPECT_EQ(source.counts().writes, 0u);
                 EXPECT_TRUE(source_memory.data() == disk);
                 return counts(source, target);
