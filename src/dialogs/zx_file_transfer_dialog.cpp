@@ -31,9 +31,9 @@ public:
     BrowserImportListener(ui::DialogUi& ui, VardelBrowserSession& session) : ui_(ui), session_(session) {}
     void working_on(std::string_view file_name) override { session_.status(ui_, std::string(file_name)); }
     void stored(int /*vardel*/, const zx::CatName& name) override {
-        ui_.list_add(IDC_VB_SELECTION, zx::name_text(name));
+        ui_.list_add(IDC_VB_SELECTION, name_text(name));
     }
-    void name_clash(const zx::CatName& name) override { session_.status(ui_, zx::name_text(name)); }
+    void name_clash(const zx::CatName& name) override { session_.status(ui_, name_text(name)); }
     void refused(const Error& error) override { warn(ui_, error); }
 
 private:
