@@ -1,5 +1,7 @@
 #include "atari/write_texts.h"
 
+#include "disk/disk_texts.h"
+
 namespace retrodisk::atari_texts {
 
 Error add_file_open_error(const std::string& selection, std::string detail) {
@@ -34,7 +36,7 @@ Error device_write_failed(std::string detail) {
 }
 
 Error file_open_failed(std::string detail) {
-    return Error{"File open failed.", "Error", MessageIcon::Warning, std::move(detail)};
+    return disk_texts::file_open_failed(std::move(detail));
 }
 Error save_file_failed(std::string detail) {
     return Error{"Save file failed.", "Error", MessageIcon::Warning, std::move(detail)};
