@@ -144,7 +144,7 @@ void MainWindow::lba(ui::DialogUi& ui) {
 void MainWindow::file_transfer(ui::DialogUi& ui) {
     PressedPicture pressed(ui, IDC_FILE_TRANSFER, IDB_FILE_TRANSFER_PRESSED, IDB_FILE_TRANSFER);
     geometry_from_fields(ui, state_);
-    state_.swap_lh = ui.checked(IDC_SWAP_LH);
+    state_.swap_bytes_on_copy = ui.checked(IDC_SWAP_LH);
     if (probably_pc_drive(state_) &&
         !confirm(ui, texts::PROBABLY_PC_DISK, texts::CAPTION_WARNING, MessageIcon::Warning))
         return;

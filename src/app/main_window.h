@@ -18,12 +18,13 @@
 
 namespace retrodisk {
 
-// The tool dialogs that "File transfer" and "Init" open. Until a dialog
-// exists, a placeholder stands in for it.
+// The tool dialogs that "File transfer" and "Init" open (tests give their
+// own).
 class ToolDialogs {
 public:
     virtual ~ToolDialogs() = default;
-    // A controller for template 155, 201 or 301 working on `state`.
+    // A controller for template 155, 201 or 301 working on `state`; none
+    // for another template, and then nothing opens.
     virtual std::unique_ptr<ui::DialogController> make(int template_id, DeviceState& state,
                                                         DriveAccess& drives) = 0;
 };

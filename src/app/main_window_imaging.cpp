@@ -37,7 +37,7 @@ bool MainWindow::refuse_without_device(ui::DialogUi& ui) {
 
 void MainWindow::read_command(ui::DialogUi& ui) {
     PressedPicture pressed(ui, IDC_READ, IDB_READ_PRESSED, IDB_READ);
-    state_.swap_lh = ui.checked(IDC_SWAP_LH);
+    state_.swap_bytes_on_copy = ui.checked(IDC_SWAP_LH);
     geometry_from_fields(ui, state_);
     state_.start_sector = start_field(ui);
     state_.sector_count = field_count(ui, IDC_SECTOR_COUNT);
@@ -48,7 +48,7 @@ void MainWindow::read_command(ui::DialogUi& ui) {
         return;
     }
     read_image_format(ui, state_);
-    if (state_.image_format == RAW && state_.swap_lh)
+    if (state_.image_format == RAW && state_.swap_bytes_on_copy)
         swap_image_file(ui);
     else
         convert_image_file(ui);
@@ -56,7 +56,7 @@ void MainWindow::read_command(ui::DialogUi& ui) {
 
 void MainWindow::read_from_drive(ui::DialogUi& ui) {
     read_image_format(ui, state_);
-    state_.swap_lh = ui.checked(IDC_SWAP_LH);
+    state_.swap_bytes_on_copy = ui.checked(IDC_SWAP_LH);
     const std::string path = ask_read_target(ui, state_.image_format);
     if (path.empty()) return;
     ui.repaint();
@@ -78,7 +78,7 @@ void MainWindow::read_from_drive(ui::DialogUi& ui) {
     ui::UiObserver observer(ui, IDC_RWINFO);
     ReadRequest request;
     request.format = state_.image_format;
-    request.swap_lh = state_.swap_lh;
+    request.swap_bytes_on_copy = state_.swap_bytes_on_copy;
     request.start_sector = state_.start_sector;
     request.sector_count = state_.sector_count;
     request.geometry = state_geometry(state_);
@@ -127,7 +127,7 @@ bool MainWindow::refuse_image_too_large(ui::DialogUi& ui, const std::string& sou
 
 void MainWindow::write_to_device(ui::DialogUi& ui, const WritePermit& permit) {
     read_image_format(ui, state_);
-    state_.swap_lh = ui.checked(IDC_SWAP_LH);
+    state_.swap_bytes_on_copy = ui.checked(IDC_SWAP_LH);
     const std::string source_path = ask_write_source(ui, state_.image_format);
     if (source_path.empty()) return;
     // An image file written onto itself reads what it has just overwritten
@@ -163,7 +163,7 @@ void MainWindow::write_to_device(ui::DialogUi& ui, const WritePermit& permit) {
     ui::UiObserver observer(ui, IDC_RWINFO);
     WriteRequest request;
     request.format = state_.image_format;
-    request.swap_lh = state_.swap_lh;
+    request.swap_bytes_on_copy = state_.swap_bytes_on_copy;
     request.start_sector = state_.start_sector;
     request.sector_count = state_.sector_count;
     request.to_drive = to_drive;

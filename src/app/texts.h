@@ -55,8 +55,6 @@ extern const char* const EMPTY;              // " ": a text control that is to l
 // Status line after "Perform Init" wrote its layout.
 extern const char* const VARDEL_INIT_DONE;   // "Vardel disk initialised."
 
-// What a placeholder tool dialog shows in its static text 100.
-
 // "Write to drive N".
 std::string write_to_drive_caption(int drive);
 // "Drive N selected".

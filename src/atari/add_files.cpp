@@ -4,6 +4,7 @@
 #include <array>
 
 #include "atari/atari_texts.h"
+#include "atari/cluster_run.h"
 #include "atari/pc_to_dos.h"
 #include "atari/short_names.h"
 #include "atari/write_texts.h"
@@ -137,92 +138,35 @@ struct FileRun {
 
         auto opened = open_pc_file(path);
         if (!opened) return refuse(atari_texts::add_file_open_error(selection, opened.error().detail), Step::EndRun);
-        BlockDevice& in = *opened->device;
         const std::uint64_t size = opened->size;
-        std::optional<std::int64_t> when;
-        if (options.use_file_time) when = opened->modified;
         if (size > LARGEST_ADDED_FILE) return refuse(atari_texts::file_too_big(selection, name), Step::NextFile);
-
-        const VolumeGeometry& g = volume.geometry();
-        const std::uint64_t cluster = g.cluster_bytes();
+        const std::uint64_t cluster = volume.geometry().cluster_bytes();
         const auto needed = static_cast<std::uint32_t>((size + cluster - 1) / cluster);
         if (volume.free_clusters() < needed) return refuse(atari_texts::no_place_for_file(selection), Step::NextFile);
         if (directory.name_in_use(*short_name)) return refuse(atari_texts::name_exists_file(), Step::NextFile);
         const auto q = entry_place(volume, directory, atari_texts::dir_full_file);
         if (!q) return refuse(q.error(), Step::EndRun);
 
-        // The data first, in runs of clusters that follow each other on
-        // the disk, one transfer each; a stop between runs gives them back.
+        // The data first, then both FAT copies, so that the entry never
+        // points at clusters the disk holds free, then the entry.
         Allocation taken(volume, directory);
-        const std::uint64_t per_run = std::max<std::uint64_t>(1, RUN_BYTES / cluster);
-        std::optional<std::uint32_t> next_run;  // taken, but not next to the run before: starts the next one
-        std::uint64_t left = size;
-        while (left > 0) {
-            if (left < size && observer.stop_requested()) {
-                taken.give_back();
-                outcome.stopped = true;
-                return Step::Stopped;
-            }
-            const auto c = next_run ? next_run : taken.take();
-            next_run.reset();
-            if (!c) {
-                taken.give_back();
-                return refuse(atari_texts::no_place_for_file(selection), Step::NextFile);
-            }
-            std::uint32_t n = 1;
-            std::uint64_t part = std::min(left, cluster);
-            while (part < left && n < per_run) {
-                const auto d = taken.take();
-                if (!d) break;
-                if (*d != *c + n) {
-                    next_run = d;
-                    break;
-                }
-                ++n;
-                part += std::min(left - part, cluster);
-            }
-            const std::uint64_t at = size - left;
-            left -= part;
-            // Inside the system where the PC file and the disk allow it;
-            // else, or when that fails, through the buffer, which tells a
-            // PC file that cannot be read from a disk that cannot be written.
-            if (in_system) {
-                const auto copied = volume.copy_into_clusters(in, at, *c, n, part);
-                in_system = copied.has_value();
-                if (copied && *copied) continue;
-            }
-            const auto bytes = static_cast<std::size_t>(n * cluster);
-            if (buffer.size() < bytes) buffer.resize(bytes);
-            const MutableBytes run_bytes = MutableBytes(buffer).first(bytes);
-            std::fill(run_bytes.begin() + static_cast<std::ptrdiff_t>(part), run_bytes.end(), std::uint8_t{0});
-            if (!read_exact(in, at, run_bytes.first(static_cast<std::size_t>(part)))) {
-                taken.give_back();
-                return refuse(atari_texts::add_file_open_error(selection, path + ": read failed"), Step::NextFile);
-            }
-            if (auto put = volume.write_clusters(*c, n, run_bytes); !put) {
-                taken.give_back();
-                return refuse(atari_texts::device_write_failed(put.error().describe()), Step::EndRun);
-            }
-        }
-
-        // Then both FAT copies, so that the entry never points at clusters
-        // the disk holds free.
+        if (const Step step = write_data(path, *opened->device, size, taken); step != Step::Added) return step;
         if (auto fats = volume.write_fats(); !fats) {
             taken.give_back();
             (void)volume.write_fats();
             outcome.fats_failed = atari_texts::device_write_failed(fats.error().describe());
             return refuse(*outcome.fats_failed, Step::EndRun);
         }
-
-        // Then the entry; when it cannot be written, the clusters go back.
+        const DosStamp stamp = dos_stamp_of_unix_seconds(options.use_file_time && opened->modified ? *opened->modified
+                                                                                                  : options.now());
         DirEntry e;
         e.name = *short_name;
-        const DosStamp stamp = dos_stamp_of_unix_seconds(when ? *when : options.now());
         e.time = stamp.time;
         e.date = stamp.date;
         e.first_cluster = taken.first();
         e.size = static_cast<std::uint32_t>(size);
         if (auto put = put_entry(volume, directory, *q, e, false); !put) {
+            // The entry cannot be written: the clusters go back.
             taken.give_back();
             (void)volume.write_fats();
             return refuse(atari_texts::device_write_failed(put.error().describe()), Step::EndRun);
@@ -232,6 +176,58 @@ struct FileRun {
         if (!short_name_keeps(name, *short_name, volume.code_page()))
             outcome.shortened.push_back({name, dotted_name(*short_name, volume.code_page())});
         return Step::Added;
+    }
+
+    // The `size` bytes of PC file `in` into clusters taken as it goes, in
+    // runs of clusters that follow each other on the disk, one transfer
+    // each. A stop between runs, or a failure, gives every cluster back.
+    Step write_data(const std::string& path, BlockDevice& in, std::uint64_t size, Allocation& taken) {
+        const std::uint64_t cluster = volume.geometry().cluster_bytes();
+        const std::uint32_t per_run = clusters_per_run(cluster);
+        std::optional<std::uint32_t> next_run;  // taken, but not next to the run before
+        for (std::uint64_t at = 0; at < size;) {
+            if (at > 0 && observer.stop_requested()) {
+                taken.give_back();
+                outcome.stopped = true;
+                return Step::Stopped;
+            }
+            const auto first = next_run ? next_run : taken.take();
+            if (!first) {
+                taken.give_back();
+                return refuse(atari_texts::no_place_for_file(selection), Step::NextFile);
+            }
+            const ClusterRun run =
+                grow_run(*first, size - at, cluster, per_run, [&](std::uint32_t) { return taken.take(); });
+            next_run = run.stray;
+            if (const auto failed = write_run(path, in, at, run)) {
+                taken.give_back();
+                return *failed;
+            }
+            at += run.bytes;
+            observer.bytes_added(run.bytes);
+        }
+        return Step::Added;
+    }
+
+    // One run, from byte `at` of the PC file: inside the system where the
+    // PC file and the disk allow it; else, or when that fails, through the
+    // buffer, which tells a PC file that cannot be read from a disk that
+    // cannot be written. Nothing when it was written.
+    std::optional<Step> write_run(const std::string& path, BlockDevice& in, std::uint64_t at, const ClusterRun& run) {
+        if (in_system) {
+            const auto copied = volume.copy_into_clusters(in, at, run.first, run.count, run.bytes);
+            in_system = copied.has_value();
+            if (copied && *copied) return std::nullopt;
+        }
+        const auto bytes = static_cast<std::size_t>(run.count * volume.geometry().cluster_bytes());
+        if (buffer.size() < bytes) buffer.resize(bytes);
+        const MutableBytes run_bytes = MutableBytes(buffer).first(bytes);
+        std::fill(run_bytes.begin() + static_cast<std::ptrdiff_t>(run.bytes), run_bytes.end(), std::uint8_t{0});
+        if (!read_exact(in, at, run_bytes.first(static_cast<std::size_t>(run.bytes))))
+            return refuse(atari_texts::add_file_open_error(selection, path + ": read failed"), Step::NextFile);
+        if (auto put = volume.write_clusters(run.first, run.count, run_bytes); !put)
+            return refuse(atari_texts::device_write_failed(put.error().describe()), Step::EndRun);
+        return std::nullopt;
     }
 };
 

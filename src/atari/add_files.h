@@ -32,22 +32,24 @@ namespace retrodisk {
 // The largest PC file an entry can describe (its size field has 32 bits).
 inline constexpr std::uint64_t LARGEST_ADDED_FILE = 0xFFFFFFFFull;
 
-// What a run reports as it goes: the name being handled (static 311, the
-// PC name and then the short name as a PC writes it, "NAME.EXT", the form
-// extraction shows) and each message box.
+// What a run reports as it goes: the name being handled (the PC name and
+// then the short name as a PC writes it, "NAME.EXT", the form extraction
+// shows) and each message the windows show in a box.
 class AddObserver {
 public:
     virtual ~AddObserver() = default;
     virtual void handling(const std::string& /*text*/) {}
     virtual void message(const Error& /*error*/) {}
+    // A run of a file's data is on the disk: `bytes` more of it.
+    virtual void bytes_added(std::uint64_t /*bytes*/) {}
     // The poll between files (and between runs of a large file): true ends
     // the run there, with everything written so far kept whole.
     virtual bool stop_requested() { return false; }
 };
 
 struct AddFilesOptions {
-    // Entries get the PC file's last-write time (check box 316 clear);
-    // otherwise `now`.
+    // Entries get the PC file's last-write time ("Current time:" not
+    // ticked); otherwise `now`.
     bool use_file_time = true;
     // The current time, in seconds since 1970 (UTC).
     std::function<std::int64_t()> now;

@@ -1,5 +1,7 @@
 #include "atari/atari_texts.h"
 
+#include "disk/disk_texts.h"
+
 namespace retrodisk::atari_texts {
 
 std::string free_space_line(unsigned long long used_kb, unsigned long long free_kb) {
@@ -11,7 +13,7 @@ Error access_denied(const std::string& detail) {
 }
 
 Error image_open_failed(const std::string& file_and_reason) {
-    return Error{"File open failed.", file_and_reason, MessageIcon::Warning, {}};
+    return Error{disk_texts::FILE_OPEN_FAILED, file_and_reason, MessageIcon::Warning, {}};
 }
 
 Error file_open_error(const std::string& pc_name, const std::string& detail) {

@@ -20,11 +20,11 @@ inline constexpr const char* DOS16_PART = "DOS16 part. ";
 inline constexpr const char* BIGDOS_PART = "BIGDOS part. ";
 inline constexpr const char* KB = " KB";
 
-// Static 310 in the root directory; 312 after a file that failed.
+// Where the browser is when in the root directory; the mark of a file that failed.
 inline constexpr const char* ROOT = "ROOT";
 inline constexpr const char* ERROR_MARK = "Error!";
 inline constexpr const char* BLANK = " ";
-// Statics 310 and 313 when sector 0 lists no partition.
+// The browser's hint when sector 0 lists no partition.
 inline constexpr const char* NO_PARTITION_TABLE = "No partition table found.";
 inline constexpr const char* SEEK_P_HINT = "\"Seek P\" searches for partitions.";
 
@@ -56,7 +56,7 @@ Error volume_write_failed(const std::string& what);
 Error broken_chain(const std::string& pc_name);
 
 // How far an extraction came, after a stop or when files were skipped
-// (static 310, the command line's last line): "Stopped: 3 files extracted,
+// (the browser's status, the command line's last line): "Stopped: 3 files extracted,
 // 1 skipped." ("Stopped: " only after a stop).
 std::string extracted_line(unsigned long files, unsigned long skipped, bool stopped);
 // How far "Add files" came after a stop: "Stopped: 12 of 40 files added."

@@ -9,8 +9,6 @@ namespace retrodisk {
 namespace {
 
 constexpr std::uint8_t SPACE = 0x20;
-// Long-name slots carry every attribute bit from read-only to volume label.
-constexpr std::uint8_t ATTR_LONG_NAME = 0x0F;
 
 }  // namespace
 

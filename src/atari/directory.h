@@ -41,6 +41,8 @@ inline constexpr std::uint8_t ENTRY_DOT = 0x2E;
 inline constexpr std::uint8_t ENTRY_E5_STORED = 0x05;
 inline constexpr std::uint8_t ATTR_VOLUME = 0x08;
 inline constexpr std::uint8_t ATTR_DIRECTORY = 0x10;
+// The attribute byte of a long-name slot (read-only, hidden, system, volume).
+inline constexpr std::uint8_t ATTR_LONG_NAME = 0x0F;
 // The most entries a subfolder grows to (2 MiB of entries).
 inline constexpr std::size_t MAX_DIR_ENTRIES = 65536;
 // Zero bytes after every subdirectory load, so that a walk ends there.

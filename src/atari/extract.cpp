@@ -5,7 +5,9 @@
 #include <optional>
 
 #include "atari/atari_texts.h"
+#include "atari/cluster_run.h"
 #include "atari/dos_time.h"
+#include "atari/folder_walk.h"
 #include "atari/pc_names.h"
 #include "platform/file_names.h"
 #include "platform/file_times.h"
@@ -16,8 +18,6 @@ namespace retrodisk {
 namespace {
 
 namespace t = atari_texts;
-
-constexpr std::uint8_t ATTR_LONG_NAME = 0x0F;
 
 bool passed_over(const DirEntry& e) { return e.is_volume_label() || e.attributes == ATTR_LONG_NAME; }
 
@@ -36,6 +36,7 @@ public:
             return false;
         }
         at_ += piece.size();
+        listener_.bytes_extracted(piece.size());
         return true;
     }
     bool take_in_system(BlockDevice& source, std::uint64_t offset, std::size_t bytes) override {
@@ -44,6 +45,7 @@ public:
         in_system_ = copied.has_value();
         if (!copied || !*copied || **copied != bytes) return false;
         at_ += bytes;
+        listener_.bytes_extracted(bytes);
         return true;
     }
     bool stop_requested() override {
@@ -76,13 +78,15 @@ public:
         return summary.stopped;
     }
 
-    ExtractSummary summary;
-
-private:
     void failed(const Error& error, bool message = false) {
         ++summary.failed;
         listener_.entry_failed(error, message);
     }
+    ExtractListener& listener() { return listener_; }
+
+    ExtractSummary summary;
+
+private:
 
     FatVolume& volume_;
     const ExtractOptions& options_;
@@ -140,74 +144,63 @@ void Extraction::file(const DirEntry& e, const std::filesystem::path& folder) {
     listener_.file_done(target, e.size);
 }
 
-// One level of the walk: the folder as loaded, where the walk is in it, and
-// the PC folder its entries go to.
-struct Level {
-    Directory directory;
-    std::vector<std::size_t> positions;
-    std::size_t next = 0;
-    std::filesystem::path pc_folder;
+// The walk of a folder tree for an extraction: each folder becomes a PC
+// folder below the one of the folder above it, each file a PC file in it.
+class ExtractionWalk final : public FolderWalkVisitor {
+public:
+    ExtractionWalk(Extraction& run, FatVolume& volume, const std::filesystem::path& top_folder,
+                   std::vector<ShortName>& path)
+        : run_(run), volume_(volume), path_(path), pc_folders_{top_folder} {}
+
+    WalkStep entry(const DirEntry& e) override {
+        if (passed_over(e)) return WalkStep::Next;
+        if (run_.stop()) return WalkStep::End;
+        run_.listener().folder_line(entry_line(e, volume_.code_page()));
+        run_.listener().entry_started(pc_name(e.name, volume_.code_page()));
+        if (e.is_directory()) return WalkStep::Enter;
+        run_.file(e, pc_folders_.back());
+        return WalkStep::Next;
+    }
+    void loop(const DirEntry& e) override {
+        run_.failed(Error{"The folder lies inside itself.", pc_name(e.name, volume_.code_page()), MessageIcon::Error, {}});
+    }
+    bool unreadable(const DirEntry& /*e*/, const Error& error) override {
+        run_.summary.ended_early = true;
+        run_.summary.ended_because = error.text;
+        return false;
+    }
+    bool entered(const DirEntry& e) override {
+        const std::string name = pc_name(e.name, volume_.code_page());
+        run_.listener().folder_shown(shown_name(e.name, volume_.code_page()));
+        run_.listener().folder_listing_cleared();
+        const std::filesystem::path pc_folder = child(pc_folders_.back(), name);
+        if (auto made = make_folder(pc_folder); !made) {
+            run_.failed(t::folder_create_error(name, made.error().detail));
+            return false;
+        }
+        ++run_.summary.folders;
+        path_.push_back(e.name);
+        pc_folders_.push_back(pc_folder);
+        return true;
+    }
+    void left(const DirEntry& /*e*/) override {
+        path_.pop_back();
+        pc_folders_.pop_back();
+        // Back in a folder of the walk: it is shown again.
+        if (pc_folders_.size() > 1)
+            run_.listener().folder_shown(path_.empty() ? t::ROOT : shown_name(path_.back(), volume_.code_page()));
+    }
+
+private:
+    Extraction& run_;
+    FatVolume& volume_;
+    std::vector<ShortName>& path_;
+    std::vector<std::filesystem::path> pc_folders_;  // the top folder, then one per folder entered
 };
 
 bool Extraction::folder(const DirEntry& top, const std::filesystem::path& top_folder, std::vector<ShortName>& path) {
-    const std::size_t start_depth = path.size();
-    std::vector<std::uint32_t> on_path;  // first clusters of the folders being walked
-    std::vector<std::unique_ptr<Level>> levels;
-
-    // Enters the folder of entry e below PC folder `parent`: false ends the
-    // whole extraction; a skipped folder (loop, PC folder not made) is not
-    // entered and the walk goes on.
-    auto enter = [&](const DirEntry& e, const std::filesystem::path& parent) -> bool {
-        const std::string name = pc_name(e.name, volume_.code_page());
-        for (std::uint32_t c : on_path)
-            if (c == e.first_cluster) {
-                failed(Error{"The folder lies inside itself.", name, MessageIcon::Error, {}});
-                return true;
-            }
-        auto level = std::make_unique<Level>();
-        if (auto loaded = level->directory.load_subdirectory(volume_, e.first_cluster); !loaded) {
-            summary.ended_early = true;
-            summary.ended_because = loaded.error().text;
-            return false;
-        }
-        listener_.folder_shown(shown_name(e.name, volume_.code_page()));
-        listener_.folder_listing_cleared();
-        level->pc_folder = child(parent, name);
-        if (auto made = make_folder(level->pc_folder); !made) {
-            failed(t::folder_create_error(name, made.error().detail));
-            return true;
-        }
-        level->positions = level->directory.listed_positions();
-        ++summary.folders;
-        on_path.push_back(e.first_cluster);
-        path.push_back(e.name);
-        levels.push_back(std::move(level));
-        return true;
-    };
-
-    if (!enter(top, top_folder)) return false;
-    while (!levels.empty()) {
-        Level& level = *levels.back();
-        if (level.next == level.positions.size()) {
-            levels.pop_back();
-            on_path.pop_back();
-            path.pop_back();
-            if (path.size() > start_depth || !levels.empty())
-                listener_.folder_shown(path.empty() ? t::ROOT : shown_name(path.back(), volume_.code_page()));
-            continue;
-        }
-        const DirEntry e = level.directory.entry(level.positions[level.next++]);
-        if (passed_over(e)) continue;
-        if (stop()) return false;
-        listener_.folder_line(entry_line(e, volume_.code_page()));
-        listener_.entry_started(pc_name(e.name, volume_.code_page()));
-        if (e.is_directory()) {
-            if (!enter(e, level.pc_folder)) return false;
-        } else {
-            file(e, level.pc_folder);
-        }
-    }
-    return true;
+    ExtractionWalk walk(*this, volume_, top_folder, path);
+    return walk_folder(volume_, top, {}, walk);
 }
 
 }  // namespace
@@ -216,41 +209,63 @@ Result<void> copy_file_data(FatVolume& volume, const DirEntry& entry, FileDataSi
                             std::vector<std::uint8_t>& buffer) {
     const VolumeGeometry& g = volume.geometry();
     const std::string name = pc_name(entry.name, volume.code_page());
-    // Clusters that follow each other on the disk go in one transfer, as
-    // many as the file has up to RUN_BYTES.
-    const std::uint64_t file_clusters = (entry.size + g.cluster_bytes() - 1) / g.cluster_bytes();
-    const auto per_run = static_cast<std::uint32_t>(
-        std::clamp<std::uint64_t>(file_clusters, 1, std::max<std::uint32_t>(1, RUN_BYTES / g.cluster_bytes())));
+    // Clusters that follow each other on the disk go in one transfer.
+    const std::uint32_t per_run = clusters_per_run(g.cluster_bytes());
     std::vector<bool> seen(static_cast<std::size_t>(g.last_cluster()) + 1, false);
+    // The cluster after `last` in the chain, where it is one the file has not been through.
+    auto chained = [&](std::uint32_t last) -> std::optional<std::uint32_t> {
+        const auto next = volume.next_cluster(last);
+        if (!next || !g.is_cluster(*next) || seen[*next]) return std::nullopt;
+        return *next;
+    };
     std::uint64_t remaining = entry.size;
     std::uint32_t c = entry.first_cluster;
     while (remaining > 0) {
         if (!g.is_cluster(c) || seen[c]) return t::broken_chain(name);
-        seen[c] = true;
-        std::uint32_t n = 1;
-        std::uint64_t covered = std::min<std::uint64_t>(remaining, g.cluster_bytes());
-        while (covered < remaining && n < per_run) {
-            const auto next = volume.next_cluster(c + n - 1);
-            if (!next || *next != c + n || !g.is_cluster(*next) || seen[*next]) break;
-            seen[*next] = true;
-            ++n;
-            covered += std::min<std::uint64_t>(remaining - covered, g.cluster_bytes());
-        }
-        const auto bytes = static_cast<std::size_t>(covered);
+        const ClusterRun run = grow_run(c, remaining, g.cluster_bytes(), per_run, chained);
+        for (std::uint32_t k = 0; k < run.count; ++k) seen[c + k] = true;
+        const auto bytes = static_cast<std::size_t>(run.bytes);
         if (!sink.take_in_system(volume.data_device(), volume.cluster_offset(c), bytes)) {
-            const std::size_t run_bytes = std::size_t{n} * g.cluster_bytes();
+            const std::size_t run_bytes = std::size_t{run.count} * g.cluster_bytes();
             if (buffer.size() < run_bytes) buffer.resize(run_bytes);
-            if (auto read = volume.read_clusters(c, n, buffer); !read) return read.error();
+            if (auto read = volume.read_clusters(c, run.count, buffer); !read) return read.error();
             if (!sink.take(Bytes(buffer).first(bytes))) return t::file_open_error(name, "the file could not be written");
         }
-        remaining -= covered;
+        remaining -= run.bytes;
         if (remaining == 0) break;
         if (sink.stop_requested()) return t::file_open_error(name, "stopped");
-        const auto next = volume.next_cluster(c + n - 1);
+        const auto next = volume.next_cluster(c + run.count - 1);
         if (!next) return t::broken_chain(name);
         c = *next;
     }
     return {};
+}
+
+namespace {
+
+// Adds up the sizes of the files of a walk.
+class FileBytes final : public FolderWalkVisitor {
+public:
+    WalkStep entry(const DirEntry& e) override {
+        if (passed_over(e)) return WalkStep::Next;
+        if (e.is_directory()) return WalkStep::Enter;
+        bytes += e.size;
+        return WalkStep::Next;
+    }
+    bool unreadable(const DirEntry& /*e*/, const Error& /*error*/) override { return true; }
+    std::uint64_t bytes = 0;
+};
+
+}  // namespace
+
+std::uint64_t extraction_bytes(FatVolume& volume, const Directory& current, std::span<const std::size_t> positions) {
+    FileBytes sum;
+    for (std::size_t q : positions) {
+        if (q + DIR_ENTRY > current.held_bytes()) continue;
+        const DirEntry e = current.entry(q);
+        if (sum.entry(e) == WalkStep::Enter) walk_folder(volume, e, {}, sum);
+    }
+    return sum.bytes;
 }
 
 ExtractSummary extract_entries(FatVolume& volume, const Directory& current, const std::vector<ShortName>& path_above,

@@ -24,24 +24,27 @@
 
 namespace retrodisk {
 
-// What an extraction shows as it goes; the browser puts it in its statics
-// and file list, the command line prints it.
+// What an extraction shows as it goes; the browser shows it in its window,
+// the command line prints it.
 class ExtractListener {
 public:
     virtual ~ExtractListener() = default;
-    // An entry is handled now: its PC name (static 311), the result cleared (312).
+    // An entry is handled now, by its PC name; the last entry's result is
+    // no longer shown.
     virtual void entry_started(const std::string& /*pc_name*/) {}
-    // The entry failed: 312 shows "Error!" for a second. `message` is set
-    // when the windows show the failure in a box of its own ("File open
-    // error." for a PC file that cannot be created).
+    // The entry failed (the browser marks it "Error!" for a second).
+    // `message` is set when the windows show the failure in a box of its
+    // own ("File open error." for a PC file that cannot be created).
     virtual void entry_failed(const Error& /*error*/, bool /*message*/) {}
+    // A piece of a file's data is in its PC file: `bytes` more of it.
+    virtual void bytes_extracted(std::uint64_t /*bytes*/) {}
     // A file was written whole (and its time set when asked).
     virtual void file_done(const std::filesystem::path& /*pc_path*/, std::uint32_t /*size*/) {}
     // A file was not written, and the PC file of its name left as it was:
     // `why` (PC_FILE_EXISTS when the replace question said no).
     virtual void file_skipped(const std::filesystem::path& /*pc_path*/, const std::string& /*why*/) {}
     // Where the walk is: the 11 bytes of the folder entered as stored, the
-    // folder returned to, or "ROOT" (static 310).
+    // folder returned to, or "ROOT".
     virtual void folder_shown(const std::string& /*text*/) {}
     // A folder is walked: its listing starts empty, then gets one line per
     // entry as the walk reaches it.
@@ -78,10 +81,15 @@ struct ExtractSummary {
 // `destination`. Volume labels and long-name slots are passed over; folders
 // are walked to any depth, a folder already on the path of the walk (a
 // directory loop) is not entered again. `path_above` is the browser's path
-// down to `current` (for the texts of static 310). `current` is not changed.
+// down to `current` (for the folder shown on the way back). `current` is
+// not changed.
 ExtractSummary extract_entries(FatVolume& volume, const Directory& current, const std::vector<ShortName>& path_above,
                                std::span<const std::size_t> positions, const std::filesystem::path& destination,
                                const ExtractOptions& options, ExtractListener& listener);
+
+// The bytes of the files that extract_entries would write for the same
+// entries: the files among them and in the folder trees below them.
+std::uint64_t extraction_bytes(FatVolume& volume, const Directory& current, std::span<const std::size_t> positions);
 
 // Where a file's data goes, in order from its first byte.
 class FileDataSink {

@@ -14,11 +14,11 @@ void hand_back_partition_span(DeviceState& state, std::uint64_t part_start, std:
 }
 
 PartitionImageOutcome copy_partition_to_image(BlockDevice& device, std::uint64_t part_start, std::uint32_t part_size,
-                                              bool swap_lh, BlockDevice& target, Observer& observer) {
+                                              bool swap_bytes_on_copy, BlockDevice& target, Observer& observer) {
     observer.started("Copying partition...");
     LogicalLayout partition;
     partition.data_offset = part_start * PHYSICAL_SECTOR;
-    partition.swapped = swap_lh;
+    partition.swapped = swap_bytes_on_copy;
     ComposedDevice source(device, partition);
 
     CopyPlan plan;

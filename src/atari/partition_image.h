@@ -36,6 +36,6 @@ struct PartitionImageOutcome {
 
 // `device`: the disk's raw sectors from byte 0.
 PartitionImageOutcome copy_partition_to_image(BlockDevice& device, std::uint64_t part_start, std::uint32_t part_size,
-                                              bool swap_lh, BlockDevice& target, Observer& observer);
+                                              bool swap_bytes_on_copy, BlockDevice& target, Observer& observer);
 
 }  // namespace retrodisk

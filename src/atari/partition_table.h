@@ -27,7 +27,7 @@
 // that record; entry 1, when of an extended type, links to the next record,
 // counted from the start of the extended partition.
 //
-// FAT16 boot sector at sector 0: see fat_boot_sector.h (bytes per sector at
+// FAT16 boot sector at sector 0: see fat_volume.h (bytes per sector at
 // 0x0B, total sectors at 0x13 or 0x20).
 #pragma once
 
@@ -61,6 +61,8 @@ inline constexpr std::size_t PARTITION_ENTRIES = 4;
 // The partition list holds at most this many rows.
 inline constexpr std::size_t MAX_LISTED_PARTITIONS = 24;
 
+// A disk's sector 0, whatever it holds: an Atari root sector, a DOS master
+// boot record or a FAT boot sector.
 using Sector0 = std::array<std::uint8_t, PHYSICAL_SECTOR>;
 
 // One row of the partition list.

@@ -36,17 +36,17 @@ Result<void> check_table_writable(Bytes sector0, const std::string& where) {
     return {};
 }
 
-Result<WriteTableOutcome> write_partition_table(BlockDevice& device, RootSector& sector0,
+Result<WriteTableOutcome> write_partition_table(BlockDevice& device, Sector0& sector0,
                                                 std::span<const FoundPartition> rows, BlockDevice& backup) {
     if (auto writable = check_table_writable(sector0, "sector 0"); !writable) return writable.error();
-    RootSector stored{};
+    Sector0 stored{};
     if (auto got = read_exact(device, 0, stored); !got)
         return atari_texts::device_read_failed("sector 0: " + got.error().describe());
     if (auto put = write_all(backup, 0, stored); !put) return atari_texts::save_file_failed(put.error().describe());
     if (auto flushed = backup.flush(); !flushed) return atari_texts::save_file_failed(flushed.error().describe());
 
     WriteTableOutcome outcome;
-    RootSector changed = sector0;
+    Sector0 changed = sector0;
     outcome.filled = fill_root_entries(changed, rows);
     if (outcome.filled == 0) return outcome;
     if (auto put = write_all(device, 0, changed); !put)
@@ -62,8 +62,8 @@ TableKind recognise_table_sector(Bytes sector0) {
     return TableKind{c.content_kind, c.swapped_atari_mark};
 }
 
-Result<RootSector> read_table_file(BlockDevice& file, const std::string& name) {
-    RootSector sector{};
+Result<Sector0> read_table_file(BlockDevice& file, const std::string& name) {
+    Sector0 sector{};
     // Anything but one sector is no saved table: a longer file's first
     // sector is whatever the file starts with.
     auto length = file.size();
@@ -74,7 +74,7 @@ Result<RootSector> read_table_file(BlockDevice& file, const std::string& name) {
     return sector;
 }
 
-Result<void> restore_partition_table(BlockDevice& device, const RootSector& sector0) {
+Result<void> restore_partition_table(BlockDevice& device, const Sector0& sector0) {
     if (auto put = write_all(device, 0, sector0); !put)
         return atari_texts::device_write_failed("sector 0: " + put.error().describe());
     if (auto flushed = device.flush(); !flushed)

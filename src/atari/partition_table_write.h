@@ -23,8 +23,6 @@
 
 namespace retrodisk {
 
-using RootSector = Sector0;
-
 // Fills entries k = 0..3 of `sector0` from rows[k] while rows[k] is not
 // empty (part_start 0); a row in a chain fills an "XGM" entry and ends the
 // filling. Returns how many entries were filled.
@@ -46,7 +44,7 @@ struct WriteTableOutcome {
 // filled into `sector0` (the dialog's copy) and, when at least one was,
 // `sector0` is written to raw sector 0 of `device`, unswapped. A sector 0
 // that check_table_writable refuses is refused before anything is written.
-Result<WriteTableOutcome> write_partition_table(BlockDevice& device, RootSector& sector0,
+Result<WriteTableOutcome> write_partition_table(BlockDevice& device, Sector0& sector0,
                                                 std::span<const FoundPartition> rows, BlockDevice& backup);
 
 // What the dialog's short recognition makes of a new sector 0: the
@@ -60,10 +58,10 @@ TableKind recognise_table_sector(Bytes sector0);
 // The sector of a partition table file named `name`; a file of any other
 // length than 512 bytes is refused (a shorter one would leave bytes of the
 // old sector 0, a longer one is no saved sector).
-Result<RootSector> read_table_file(BlockDevice& file, const std::string& name);
+Result<Sector0> read_table_file(BlockDevice& file, const std::string& name);
 
 // "PT from file" after the file was read: `sector0` written to raw sector 0
 // of `device` as it is (no question, no swapping).
-Result<void> restore_partition_table(BlockDevice& device, const RootSector& sector0);
+Result<void> restore_partition_table(BlockDevice& device, const Sector0& sector0);
 
 }  // namespace retrodisk

@@ -1,6 +1,7 @@
 #include "atari/write_texts.h"
 
 #include "atari/add_files.h"
+#include "disk/disk_texts.h"
 
 namespace retrodisk::atari_texts {
 
@@ -39,7 +40,7 @@ Error device_write_failed(std::string detail) {
 }
 
 Error file_open_failed(std::string detail) {
-    return Error{"File open failed.", "Error", MessageIcon::Warning, std::move(detail)};
+    return disk_texts::file_open_failed(std::move(detail));
 }
 Error partition_sectors_unreadable(std::uint64_t count) {
     return device_read_failed(std::to_string(count) + (count == 1 ? " sector" : " sectors") +

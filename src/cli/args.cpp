@@ -2,6 +2,7 @@
 #include <charconv>
 #include <limits>
 
+#include "cli/cli_texts.h"
 #include "cli/command.h"
 
 namespace retrodisk::cli {
@@ -64,8 +65,7 @@ bool number_option(const CommandContext& ctx, std::string_view name, std::uint64
     if (!text) return true;
     into = parse_number(*text, max);
     if (!into) {
-        ctx.usage_error(std::string(name) + " wants a whole number from 0 to " + std::to_string(max) + ", not '" +
-                        *text + "'");
+        ctx.usage_error(cli_texts::number_wanted(std::string(name), max, *text));
         return false;
     }
     return true;
@@ -76,7 +76,7 @@ bool chs_option(const CommandContext& ctx, std::optional<Geometry>& into) {
     if (!text) return true;
     into = parse_chs(*text);
     if (!into) {
-        ctx.usage_error("--chs wants cylinders,heads,sectors (three whole numbers), not '" + *text + "'");
+        ctx.usage_error(cli_texts::chs_wanted(*text));
         return false;
     }
     return true;
@@ -90,7 +90,7 @@ bool format_option(const CommandContext& ctx, std::optional<ImageFormat>& into) 
     else if (*text == "hdf") into = HDF;
     else if (*text == "hdf256") into = HDF256;
     else {
-        ctx.usage_error("--format wants raw, hdf, hdf256 or auto, not '" + *text + "'");
+        ctx.usage_error(cli_texts::format_wanted(*text));
         return false;
     }
     return true;

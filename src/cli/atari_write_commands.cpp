@@ -2,7 +2,7 @@
 // writing side of the GemDos browser and its partition operations.
 #include <algorithm>
 #include <cctype>
-#include <chrono>
+#include <filesystem>
 #include <ostream>
 #include <variant>
 
@@ -14,6 +14,7 @@
 #include "atari/partition_table_write.h"
 #include "atari/write_texts.h"
 #include "cli/atari_device.h"
+#include "cli/cli_texts.h"
 #include "cli/command_groups.h"
 #include "cli/commands.h"
 #include "cli/device_argument.h"
@@ -21,6 +22,8 @@
 #include "cli/write_checks.h"
 #include "disk/disk_texts.h"
 #include "platform/file_device.h"
+#include "platform/file_names.h"
+#include "platform/file_times.h"
 
 namespace retrodisk::cli {
 namespace {
@@ -98,7 +101,7 @@ void print_seek(const CommandContext& ctx, const SeekResult& result) {
 // when the search did not finish (stopped, failed), else nothing.
 std::optional<int> run_seek(CommandContext& ctx, OpenedDevice& opened, SeekResult& result) {
     ProgressBar bar = make_progress(ctx);
-    bar.started("Seeking partitions...");
+    bar.started(cli_texts::SEEKING_PARTITIONS);
     SeekProgress progress(bar);
     SectorView raw(*opened.device, 512);
     result = seek_partitions(raw, opened.sectors, progress);
@@ -106,10 +109,10 @@ std::optional<int> run_seek(CommandContext& ctx, OpenedDevice& opened, SeekResul
     if (result.table_full) ctx.err << atari_texts::seek_table_full().describe() << "\n";
     if (result.failure) return ctx.fail(*result.failure);
     if (result.stopped) {
-        ctx.err << "Stopped.\n";
+        ctx.err << cli_texts::STOPPED << "\n";
         return EXIT_STOPPED;
     }
-    if (result.rows.empty()) ctx.err << "No partition found.\n";
+    if (result.rows.empty()) ctx.err << cli_texts::NO_PARTITION_FOUND << "\n";
     return std::nullopt;
 }
 
@@ -125,12 +128,12 @@ int seek_command(CommandContext& ctx) {
 // The Device's sector 0 as the browser keeps it, and whether the disk
 // stores its words swapped: what the browser's start makes of it.
 struct TableStart {
-    RootSector sector0{};
+    Sector0 sector0{};
     bool gemdos_swapped = false;
 };
 
 Result<TableStart> table_start(BlockDevice& device) {
-    RootSector as_read{};
+    Sector0 as_read{};
     if (auto got = read_exact(device, 0, as_read); !got)
         return atari_texts::device_read_failed("sector 0: " + got.error().describe());
     const Recognition r = recognise_drive(as_read);
@@ -142,7 +145,7 @@ Result<TableStart> table_start(BlockDevice& device) {
 void print_atari_listing(const CommandContext& ctx, BlockDevice& device, const Sector0& sector0, bool swapped) {
     std::vector<ListedPartition> rows;
     atari_scan(device, sector0, swapped, rows);
-    ctx.out << "Partitions:\n";
+    ctx.out << cli_texts::PARTITIONS_HEADING << "\n";
     for (std::size_t k = 0; k < rows.size(); ++k)
         ctx.out << (k + 1) << ": " << rows[k].line << "  start " << rows[k].part_start << ", " << rows[k].part_size
                 << " sectors\n";
@@ -159,23 +162,23 @@ int write_pt_command(CommandContext& ctx) {
 
     auto start = table_start(*opened.device);
     if (!start) return ctx.fail(start.error());
-    RootSector& sector0 = start->sector0;
+    Sector0& sector0 = start->sector0;
     if (auto writable = check_table_writable(sector0, opened.argument.path); !writable)
         return ctx.fail(writable.error());
     SeekResult found;
     auto status = run_seek(ctx, opened, found);
     print_seek(ctx, found);
     if (status) {
-        ctx.err << "Nothing was written.\n";
+        ctx.err << cli_texts::NOTHING_WRITTEN << "\n";
         return *status;
     }
     auto backup = open_device(backup_path, OpenMode::Create);
     if (!backup) return ctx.fail(atari_texts::file_open_failed(reason_of(backup.error())));
     auto written = write_partition_table(*opened.device, sector0, found.rows, **backup);
     if (!written) return ctx.fail(written.error());
-    ctx.err << "Sector 0 saved to " << backup_path << ".\n";
+    ctx.err << cli_texts::sector0_saved(backup_path) << "\n";
     if (written->filled == 0) return ctx.fail(atari_texts::no_partition_found());
-    ctx.err << written->filled << (written->filled == 1 ? " entry" : " entries") << " written to sector 0.\n";
+    ctx.err << cli_texts::entries_written(static_cast<std::uint32_t>(written->filled)) << "\n";
     // Listed as the window lists it: chain sectors swapped back on a disk
     // that stores its words swapped.
     print_atari_listing(ctx, *opened.device, sector0, start->gemdos_swapped);
@@ -193,18 +196,28 @@ int restore_pt_command(CommandContext& ctx) {
     OpenedDevice& opened = std::get<OpenedDevice>(opened_or);
     if (auto put = restore_partition_table(*opened.device, *sector0); !put) return ctx.fail(put.error());
     const TableKind kind = recognise_table_sector(*sector0);
-    ctx.err << "Sector 0 restored from " << file_path << ": " << content_kind_name(kind.content_kind)
-            << (kind.gemdos_swapped ? ", byte-swapped" : "") << ".\n";
+    ctx.err << cli_texts::sector0_restored(file_path, disk_texts::content_kind_words(kind.content_kind),
+                                          kind.gemdos_swapped)
+            << "\n";
     print_atari_listing(ctx, *opened.device, *sector0, kind.gemdos_swapped);
     return EXIT_DONE;
 }
 
-// The browser's 311/312 and message boxes on the command line: each
-// message on stderr as "CAPTION: TEXT"; the poll is Ctrl-C's.
+// The browser's message boxes on the command line: each message on stderr
+// as "CAPTION: TEXT"; the bytes written on the progress bar, when there is
+// one; the poll is Ctrl-C's.
 class AddReport final : public AddObserver {
 public:
-    explicit AddReport(const CommandContext& ctx) : ctx_(ctx) {}
-    void message(const Error& error) override { ctx_.err << error.describe() << "\n"; }
+    explicit AddReport(const CommandContext& ctx, ProgressBar* bar = nullptr, std::uint64_t total_bytes = 0)
+        : ctx_(ctx), bar_(bar), total_bytes_(total_bytes) {}
+    void message(const Error& error) override {
+        if (bar_) bar_->clear_line();
+        ctx_.err << error.describe() << "\n";
+    }
+    void bytes_added(std::uint64_t bytes) override {
+        done_ += bytes;
+        if (bar_) bar_->advanced(done_, total_bytes_, done_);
+    }
     bool stop_requested() override {
         stopped_ = stopped_ || (ctx_.env.stop_requested && ctx_.env.stop_requested());
         return stopped_;
@@ -215,11 +228,40 @@ public:
 
 private:
     const CommandContext& ctx_;
+    ProgressBar* bar_;
+    std::uint64_t total_bytes_;
+    std::uint64_t done_ = 0;
     bool stopped_ = false;
 };
 
-std::int64_t system_now() {
-    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()).time_since_epoch().count();
+// The bytes of the PC files `paths` names, and with `trees` of the files
+// in the folders among them, for the progress bar.
+std::uint64_t pc_bytes(const std::vector<std::string>& paths, bool trees) {
+    std::uint64_t bytes = 0;
+    std::error_code error;
+    for (const std::string& path : paths) {
+        const std::filesystem::path p = path_of(path);
+        if (std::filesystem::is_regular_file(p, error)) {
+            bytes += std::filesystem::file_size(p, error);
+            continue;
+        }
+        if (!trees || !std::filesystem::is_directory(p, error)) continue;
+        for (std::filesystem::recursive_directory_iterator it(p, error), end; !error && it != end; it.increment(error))
+            if (it->is_regular_file(error)) bytes += it->file_size(error);
+    }
+    return bytes;
+}
+
+void print_added_json(const CommandContext& ctx, const FatVolume& volume, int files, int folders, bool stopped) {
+    JsonWriter json;
+    json.begin_object()
+        .key("added").value(static_cast<std::int64_t>(files))
+        .key("folders").value(static_cast<std::int64_t>(folders))
+        .key("used_kb").value(volume.used_kb())
+        .key("free_kb").value(volume.free_kb())
+        .key("stopped").value(stopped)
+        .end_object();
+    ctx.out << json.str();
 }
 
 // Opens DEVICE for writing, chooses the row and walks into the folder.
@@ -232,7 +274,7 @@ std::optional<int> open_folder_of(CommandContext& ctx, GemdosSession& session, c
     if (*found) {
         auto entered = open_folder(session, **found);
         if (!entered) return ctx.fail(entered.error());
-        if (!*entered) return ctx.fail(Error{"Not a folder.", where.path, MessageIcon::Error, ""});
+        if (!*entered) return ctx.fail(cli_texts::not_a_folder(where.path));
     }
     return std::nullopt;
 }
@@ -254,26 +296,42 @@ int put_command(CommandContext& ctx) {
     if (auto failed = open_folder_of(ctx, session, *where, std::get<WritePermit>(confirmed))) return *failed;
     const std::vector<std::string> files(ctx.args.positionals.begin() + 2, ctx.args.positionals.end());
     const std::string selection = selection_caption(files);
+    const bool trees = ctx.args.has("-r");
+    const bool json = ctx.args.has("--json");
     AddFilesOptions options;
     options.use_file_time = !ctx.args.has("--current-time");
-    options.now = system_now;
-    AddReport report(ctx);
-    if (ctx.args.has("-r")) {
-        const AddTreeOutcome out = add_tree(*session.volume, session.directory, files, options, report);
-        ctx.out << out.files << (out.files == 1 ? " file" : " files") << " added, " << out.folders
-                << (out.folders == 1 ? " folder" : " folders") << " made.\n";
-        ctx.out << session.volume->free_space_line() << "\n";
+    options.now = current_unix_seconds;
+    ProgressBar bar = make_progress(ctx);
+    AddReport report(ctx, &bar, pc_bytes(files, trees));
+    bar.started(cli_texts::ADDING_FILES);
+    FatVolume& volume = *session.volume;
+    if (trees) {
+        const AddTreeOutcome out = add_tree(volume, session.directory, files, options, report);
+        bar.finish();
+        if (json) {
+            print_added_json(ctx, volume, out.files, out.folders, report.stopped());
+        } else {
+            ctx.out << cli_texts::files_and_folders_added(static_cast<unsigned long>(out.files),
+                                                          static_cast<unsigned long>(out.folders))
+                    << "\n";
+            ctx.out << volume.free_space_line() << "\n";
+        }
         if (report.stopped()) {
-            ctx.err << "Stopped: " << out.files << (out.files == 1 ? " file" : " files")
-                    << " added; the rest was not.\n";
+            ctx.err << cli_texts::stopped_adding_tree(static_cast<unsigned long>(out.files)) << "\n";
             return EXIT_STOPPED;
         }
         return out.messages.empty() && !out.fats_failed ? EXIT_DONE : EXIT_FAILED;
     }
-    const AddFilesOutcome out = add_files(*session.volume, session.directory, files, selection, options, report);
-    ctx.out << out.added << (out.added == 1 ? " file" : " files") << " added.\n";
-    ctx.out << session.volume->free_space_line() << "\n";
-    if (out.stopped || report.stopped()) {
+    const AddFilesOutcome out = add_files(volume, session.directory, files, selection, options, report);
+    bar.finish();
+    const bool stopped = out.stopped || report.stopped();
+    if (json) {
+        print_added_json(ctx, volume, out.added, 0, stopped);
+    } else {
+        ctx.out << cli_texts::files_added(static_cast<unsigned long>(out.added)) << "\n";
+        ctx.out << volume.free_space_line() << "\n";
+    }
+    if (stopped) {
         ctx.err << atari_texts::stopped_adding_line(out.added, static_cast<int>(files.size())) << "\n";
         return EXIT_STOPPED;
     }
@@ -285,7 +343,7 @@ int mkdir_command(CommandContext& ctx) {
     const std::size_t slash = argument.rfind('/');
     const std::size_t colon = argument.find(':');
     if (colon == std::string::npos || slash == std::string::npos || slash < colon)
-        return ctx.usage_error("'" + argument + "' is no ROW:FOLDER/NAME");
+        return ctx.usage_error(cli_texts::no_row_folder_name(argument));
     auto where = parse_row_path(ctx, argument.substr(0, slash));
     if (!where) return EXIT_USAGE;
     // The edit box of the window takes capitals only.
@@ -299,14 +357,14 @@ int mkdir_command(CommandContext& ctx) {
     if (auto failed = open_folder_of(ctx, session, *where, std::get<WritePermit>(confirmed))) return *failed;
     AddReport report(ctx);
     if (report.stopped()) {
-        ctx.err << "Stopped; no folder was made.\n";
+        ctx.err << cli_texts::STOPPED_NO_FOLDER << "\n";
         return EXIT_STOPPED;
     }
-    auto made = new_folder(*session.volume, session.directory, name, system_now(), report);
+    auto made = new_folder(*session.volume, session.directory, name, current_unix_seconds(), report);
     if (!made) return ctx.fail(made.error());
     ctx.out << session.volume->free_space_line() << "\n";
     if (report.stopped()) {
-        ctx.err << "Stopped after the folder was made whole.\n";
+        ctx.err << cli_texts::STOPPED_AFTER_FOLDER << "\n";
         return EXIT_STOPPED;
     }
     return EXIT_DONE;
@@ -314,31 +372,29 @@ int mkdir_command(CommandContext& ctx) {
 
 int image_command(CommandContext& ctx) {
     const auto row = parse_number(ctx.args.positionals[1], 1000);
-    if (!row || *row == 0) return ctx.usage_error("ROW counts the lines of 'atari parts' from 1");
+    if (!row || *row == 0) return ctx.usage_error(cli_texts::ROW_COUNTS_FROM_ONE);
     const std::string& target_path = ctx.args.positionals[2];
     if (auto refusal = refuse_drive_as_target(target_path)) return ctx.fail(*refusal);
     DeviceState state;
     GemdosSession session(state);
     if (auto failed = open_gemdos(ctx, ctx.args.positionals[0], session)) return *failed;
     if (*row > session.partitions.size())
-        return ctx.fail(Error{"No partition " + std::to_string(*row) + " (the disk lists " +
-                                  std::to_string(session.partitions.size()) + ").",
-                              "Partitions", MessageIcon::Warning, {}});
+        return ctx.fail(cli_texts::no_such_partition(*row, session.partitions.size()));
     const ListedPartition& part = session.partitions[*row - 1];
     if (same_file(target_path, state.device_path))
         return ctx.fail(atari_texts::save_file_failed(target_path + " is the device itself"));
     // The span the window hands back to the main window.
-    ctx.out << "Sectors from start: " << part.part_start << "\nSector count: " << part.part_size << "\n";
+    ctx.out << cli_texts::span_lines(part.part_start, part.part_size);
     auto target = open_device(target_path, OpenMode::Create);
     if (!target) return ctx.fail(atari_texts::file_open_failed(reason_of(target.error())));
     ProgressBar bar = make_progress(ctx);
     const PartitionImageOutcome out = copy_partition_to_image(*session.device, part.part_start, part.part_size,
                                                               ctx.args.has("--swap"), **target, bar);
     bar.finish();
-    ctx.out << out.copied << " sectors copied into " << target_path << ".\n";
+    ctx.out << cli_texts::sectors_copied(out.copied, target_path) << "\n";
     if (out.failure) return ctx.fail(*out.failure);
     if (out.stopped) {
-        ctx.err << "Stopped.\n";
+        ctx.err << cli_texts::STOPPED << "\n";
         return EXIT_STOPPED;
     }
     return EXIT_DONE;
@@ -351,11 +407,12 @@ const OptionSpec WRITE_OPTIONS[] = {{"--yes", "", "do not ask before writing to 
 const OptionSpec PUT_OPTIONS[] = {{"--current-time", "", "entries get the current time, not the files' own"},
                                   {"-r", "", "PC folders too, each made as a folder with everything in it"},
                                   {"--yes", "", "do not ask before writing to a drive"},
-                                  {"--force", "", "write to a drive that holds a mounted volume"}};
+                                  {"--force", "", "write to a drive that holds a mounted volume"},
+                                  {"--json", "", "print one JSON document instead of text"}};
 const OptionSpec IMAGE_OPTIONS[] = {{"--swap", "", "exchange the two bytes of every word (\"SWAP L/H\")"}};
 
 const Command COMMANDS[] = {
-    {"put", put_command, "\"Add files\": PC files into a folder of a partition", "DEVICE ROW:FOLDER FILE... [-r]", 3,
+    {"put", put_command, "\"Add files\": PC files into a folder of a partition", "DEVICE ROW:FOLDER FILE... [-r] [--json]", 3,
      100000, PUT_OPTIONS},
     {"mkdir", mkdir_command, "\"New folder\": a folder in a folder of a partition", "DEVICE ROW:FOLDER/NAME", 2, 2,
      WRITE_OPTIONS},

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "cli/cli_texts.h"
 #include "cli/command.h"
 #include "cli/commands.h"
 
@@ -163,12 +164,12 @@ std::optional<ParsedArgs> parse(const Command& command, const std::string& path,
         auto known = std::find_if(command.options.begin(), command.options.end(),
                                  [&](const OptionSpec& o) { return o.name == name; });
         if (known == command.options.end()) {
-            usage(err, path, usage_line, "unknown option '" + name + "'");
+            usage(err, path, usage_line, cli_texts::unknown_option(name));
             return std::nullopt;
         }
         if (known->value.empty()) {
             if (equals != std::string::npos) {
-                usage(err, path, usage_line, name + " takes no value");
+                usage(err, path, usage_line, cli_texts::takes_no_value(name));
                 return std::nullopt;
             }
             parsed.options.emplace_back(name, "");
@@ -177,16 +178,16 @@ std::optional<ParsedArgs> parse(const Command& command, const std::string& path,
         } else if (i + 1 < args.size()) {
             parsed.options.emplace_back(name, args[++i]);
         } else {
-            usage(err, path, usage_line, name + " needs a value (" + std::string(known->value) + ")");
+            usage(err, path, usage_line, cli_texts::needs_value(name, std::string(known->value)));
             return std::nullopt;
         }
     }
     if (parsed.positionals.size() < command.min_args) {
-        usage(err, path, usage_line, "too few arguments");
+        usage(err, path, usage_line, cli_texts::TOO_FEW_ARGUMENTS);
         return std::nullopt;
     }
     if (parsed.positionals.size() > command.max_args) {
-        usage(err, path, usage_line, "unexpected argument '" + parsed.positionals[command.max_args] + "'");
+        usage(err, path, usage_line, cli_texts::unexpected_argument(parsed.positionals[command.max_args]));
         return std::nullopt;
     }
     return parsed;
@@ -201,12 +202,12 @@ int run_command(const Command& command, const std::string& path, std::span<const
             return EXIT_DONE;
         }
         if (table.empty()) {
-            err << "retrodisk " << path << ": not available yet\n";
+            err << "retrodisk " << path << ": " << cli_texts::NOT_AVAILABLE_YET << "\n";
             return EXIT_FAILED;
         }
-        if (args.empty()) return usage(err, path, std::string(command.usage), "which subcommand?");
+        if (args.empty()) return usage(err, path, std::string(command.usage), cli_texts::WHICH_SUBCOMMAND);
         const Command* sub = find(table, args[0]);
-        if (!sub) return usage(err, path, std::string(command.usage), "unknown subcommand '" + args[0] + "'");
+        if (!sub) return usage(err, path, std::string(command.usage), cli_texts::unknown_subcommand(args[0]));
         return run_command(*sub, path + " " + args[0], args.subspan(1), out, err, env);
     }
     // --help before a "--" shows the command's help, whatever else is there.
@@ -229,7 +230,7 @@ std::span<const Command> top_commands() { return TOP; }
 
 int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, CliEnvironment& env) {
     const std::string usage_line = "COMMAND ARGUMENTS... (retrodisk --help lists the commands)";
-    if (args.empty()) return usage(err, "", usage_line, "which command?");
+    if (args.empty()) return usage(err, "", usage_line, cli_texts::WHICH_COMMAND);
     const std::string& first = args[0];
     if (is_help(first) || first == "help") {
         if (first == "help" && args.size() > 1)
@@ -244,9 +245,9 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         out << "retrodisk " << VERSION << "\n";
         return EXIT_DONE;
     }
-    if (first.size() > 1 && first[0] == '-') return usage(err, "", usage_line, "unknown option '" + first + "'");
+    if (first.size() > 1 && first[0] == '-') return usage(err, "", usage_line, cli_texts::unknown_option(first));
     const Command* command = find(TOP, first);
-    if (!command) return usage(err, "", usage_line, "unknown command '" + first + "'");
+    if (!command) return usage(err, "", usage_line, cli_texts::unknown_command(first));
     return run_command(*command, first, std::span<const std::string>(args).subspan(1), out, err, env);
 }
 

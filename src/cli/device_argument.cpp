@@ -99,8 +99,7 @@ std::uint64_t sectors_of_length(std::uint64_t length) { return length / PHYSICAL
 
 std::optional<Error> refuse_drive_as_target(const std::string& target) {
     if (target.rfind("drive:", 0) == 0 || is_drive_path(target) || is_device_node(target))
-        return Error{"Save file failed.", "Error", MessageIcon::Warning,
-                     target + " is a drive, not an image file; use write to put an image onto a drive"};
+        return disk_texts::save_file_failed(target + " is a drive, not an image file; use write to put an image onto a drive");
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 // retrodisk create, convert and swap: the image-file utilities of the
 // main window ("Create img.", the RAW <-> HDF conversion, "Swap L-H").
+#include "cli/cli_texts.h"
 #include "cli/commands.h"
 #include "cli/device_argument.h"
 #include "disk/geometry.h"
@@ -58,11 +59,11 @@ int create_command(CommandContext& ctx) {
     std::optional<ImageFormat> format;
     std::optional<Geometry> chs;
     if (!format_option(ctx, format) || !chs_option(ctx, chs)) return EXIT_USAGE;
-    if (!chs) return ctx.usage_error("--chs C,H,S is needed: the size of the new image");
+    if (!chs) return ctx.usage_error(cli_texts::CHS_NEEDED_FOR_IMAGE);
     const std::uint64_t sectors = chs_sector_count(chs->sectors_per_track, chs->heads, chs->cylinders);
-    if (sectors > UINT32_MAX) return ctx.usage_error("--chs gives more than 4294967295 sectors");
+    if (sectors > UINT32_MAX) return ctx.usage_error(cli_texts::CHS_TOO_MANY_SECTORS);
     if (sectors == 0)
-        return ctx.usage_error("--chs " + *ctx.args.value("--chs") + " gives no sector: the image would hold nothing");
+        return ctx.usage_error(cli_texts::chs_gives_no_sector(*ctx.args.value("--chs")));
     const ImageFormat chosen = format.value_or(RAW);
     if (chosen != RAW && !header_geometry_fits(ctx, *chs)) return EXIT_USAGE;
     const std::string& target_path = ctx.args.positionals[0];

@@ -3,6 +3,7 @@
 #include "cli/device_argument.h"
 #include "cli/json.h"
 #include "disk/device_door.h"
+#include "disk/disk_texts.h"
 #include "disk/geometry.h"
 #include "disk/hdf.h"
 
@@ -46,7 +47,7 @@ int print_info(const CommandContext& ctx, const DeviceArgument& device, const De
     ctx.out << info.selected << "\n"
             << "Selected is: " << info.selected_path << "\n"
             << "Recognised: " << (text.empty() ? std::string("(nothing recognised)") : text) << "\n"
-            << "Content kind: " << content_kind_name(info.recognition.content_kind) << "\n"
+            << "Content kind: " << disk_texts::content_kind_words(info.recognition.content_kind) << "\n"
             << "GemDos swapped: " << (info.recognition.gemdos_swapped ? "yes" : "no") << "\n"
             << "Format: " << image_format_name(info.format) << "\n"
             << "Data offset: " << info.data_offset << "\n"

@@ -1,5 +1,6 @@
 // What the imaging commands share: the system's messages and the way an
 // outcome becomes output and an exit status.
+#include "cli/cli_texts.h"
 #include "cli/commands.h"
 #include "disk/disk_texts.h"
 
@@ -20,16 +21,15 @@ int finish_operation(const CommandContext& ctx, ProgressBar& progress, const Ima
     progress.finish();
     ctx.out << result_line << "\n";
     if (outcome.unreadable != 0)
-        ctx.err << "Warning: " << outcome.unreadable << " sectors could not be read and were written as zeros.\n";
+        ctx.err << cli_texts::unreadable_sectors_warning(outcome.unreadable) << "\n";
     if (outcome.padded_bytes != 0)
-        ctx.err << "Warning: the source ends inside its last sector, which " << outcome.padded_bytes
-                << " zero bytes fill out to 512.\n";
+        ctx.err << cli_texts::padded_source_warning(outcome.padded_bytes) << "\n";
     if (outcome.failure) {
         ctx.err << outcome.failure->describe() << "\n";
         return EXIT_FAILED;
     }
     if (outcome.stopped) {
-        ctx.err << "Stopped.\n";
+        ctx.err << cli_texts::STOPPED << "\n";
         return EXIT_STOPPED;
     }
     return outcome.unreadable != 0 ? EXIT_FAILED : EXIT_DONE;
@@ -48,7 +48,7 @@ namespace retrodisk::cli {
 
 bool header_geometry_fits(const CommandContext& ctx, const Geometry& geometry) {
     if (geometry.cylinders <= 0xFFFF && geometry.heads <= 0xFF && geometry.sectors_per_track <= 0xFF) return true;
-    ctx.usage_error("an HDF header holds at most 65535 cylinders, 255 heads and 255 sectors per track");
+    ctx.usage_error(cli_texts::HDF_GEOMETRY_TOO_LARGE);
     return false;
 }
 

@@ -76,6 +76,13 @@ bool ProgressBar::stop_requested() {
     return stopped_;
 }
 
+void ProgressBar::clear_line() {
+    if (!drawn_) return;
+    err_ << "\r" << std::string(drawn_length_, ' ') << "\r" << std::flush;
+    drawn_ = false;
+    drawn_length_ = 0;
+}
+
 void ProgressBar::finish() {
     if (drawn_) err_ << "\n" << std::flush;
     drawn_ = false;

@@ -25,6 +25,9 @@ public:
 
     // Ends the bar's line, if one was drawn.
     void finish();
+    // Takes the bar off its line, so that a line of output can go there;
+    // the next advance draws it again.
+    void clear_line();
     // True once a poll has answered "stop".
     bool stopped() const { return stopped_; }
 

@@ -52,7 +52,7 @@ int read_command(CommandContext& ctx) {
 
     ReadRequest request;
     request.format = format.value_or(recognition.select_format.value_or(RAW));
-    request.swap_lh = ctx.args.has("--swap");
+    request.swap_bytes_on_copy = ctx.args.has("--swap");
     request.start_sector = static_cast<std::int64_t>(start.value_or(0));
     const std::uint64_t first = start.value_or(0);
     request.sector_count = count ? *count : (first < sectors ? sectors - first : 0);

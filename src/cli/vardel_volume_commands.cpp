@@ -5,6 +5,7 @@
 #include <cctype>
 #include <map>
 
+#include "cli/cli_texts.h"
 #include "cli/command_groups.h"
 #include "cli/json.h"
 #include "cli/vardel_device_open.h"
@@ -114,7 +115,7 @@ int erase_command(CommandContext& ctx) {
     auto disk = open_vardel_disk(ctx, ctx.args.positionals[0], true, status);
     if (!disk) return status;
     if (named->size() > MAX_PICKS)
-        return ctx.usage_error("at most " + std::to_string(MAX_PICKS) + " files at a time, as the selection holds");
+        return ctx.usage_error(cli_texts::too_many_picks(MAX_PICKS));
 
     std::vector<VardelVolume::ErasePick> picks;
     for (const NamedFile& n : *named) {
@@ -124,8 +125,7 @@ int erase_command(CommandContext& ctx) {
             return ctx.fail(texts::cat_misplaced(vardel_letter(n.vardel), geometry_hint(ctx.args.positionals[0])));
         const auto entry = find_file(*cat, n.name);
         if (!entry)
-            return ctx.fail(Error{"No such file.", std::string(1, vardel_letter(n.vardel)) + ":" + n.name,
-                                  MessageIcon::Warning, ""});
+            return ctx.fail(cli_texts::no_such_file(std::string(1, vardel_letter(n.vardel)) + ":" + n.name));
         picks.push_back({n.vardel, *entry});
     }
     EraseOutput output(ctx);
@@ -134,8 +134,7 @@ int erase_command(CommandContext& ctx) {
     if (auto flushed = disk->device->flush(); !flushed) return ctx.fail(texts::write_failed(flushed.error()));
     ctx.out << texts::files_erased(report.erased) << "\n";
     if (report.stopped) {
-        ctx.err << "Stopped after " << report.taken << " of " << picks.size()
-                << " files; the files not reached are still there.\n";
+        ctx.err << cli_texts::stopped_erasing(report.taken, picks.size()) << "\n";
         return EXIT_STOPPED;
     }
     return report.refused != 0 ? EXIT_FAILED : EXIT_DONE;
@@ -159,8 +158,7 @@ int guess_command(CommandContext& ctx) {
     const std::uint64_t per_cylinder =
         static_cast<std::uint64_t>(std::max(s.heads, 0)) * static_cast<std::uint64_t>(std::max(s.sectors_per_track, 0));
     const std::uint64_t cylinders = per_cylinder == 0 ? 0 : s.sector_count / per_cylinder;
-    ctx.out << "Sector/track: " << s.sectors_per_track << "  Heads: " << s.heads << "  Cylinders: " << cylinders
-            << "\n";
+    ctx.out << cli_texts::geometry_line(s.sectors_per_track, s.heads, static_cast<long long>(cylinders)) << "\n";
     return EXIT_DONE;
 }
 
@@ -181,8 +179,7 @@ int span_command(CommandContext& ctx) {
         ctx.out << json.str();
         return EXIT_DONE;
     }
-    ctx.out << "Sectors from start: " << p.first_sector << "\n"
-            << "Sector count: " << p.sector_span() << "\n";
+    ctx.out << cli_texts::span_lines(p.first_sector, p.sector_span());
     return EXIT_DONE;
 }
 
@@ -193,14 +190,13 @@ bool apply_settings(const CommandContext& ctx, VardelLayout& layout) {
         const std::size_t eq = value.find('=');
         const auto number = eq == std::string::npos ? std::nullopt : parse_number(value.substr(eq + 1), 1u << 30);
         if (!number) {
-            ctx.usage_error(option + " wants LETTER=NUMBER, not '" + value + "'");
+            ctx.usage_error(cli_texts::letter_number_wanted(option, value));
             return false;
         }
         const auto index = vardel_letter_argument(ctx, value.substr(0, eq));
         if (!index) return false;
         if (option == "--slots" && (*number < MIN_SLOT_SECTORS || *number > MAX_SLOT_SECTORS)) {
-            ctx.usage_error("--slots takes " + std::to_string(MIN_SLOT_SECTORS) + " to " +
-                            std::to_string(MAX_SLOT_SECTORS) + " slot sectors, not " + std::to_string(*number));
+            ctx.usage_error(cli_texts::slot_sectors_range(MIN_SLOT_SECTORS, MAX_SLOT_SECTORS, *number));
             return false;
         }
         if (option == "--size") layout.set_cylinders(*index, static_cast<std::int64_t>(*number));
@@ -212,7 +208,7 @@ bool apply_settings(const CommandContext& ctx, VardelLayout& layout) {
 int init_command(CommandContext& ctx) {
     std::optional<std::uint64_t> data_at;
     if (!number_option(ctx, "--data-at", UINT64_MAX / 2, data_at)) return EXIT_USAGE;
-    if (!ctx.args.has("--chs")) return ctx.usage_error("--chs C,H,S is needed: the geometry to lay the Vardels out in");
+    if (!ctx.args.has("--chs")) return ctx.usage_error(cli_texts::CHS_NEEDED_FOR_LAYOUT);
     const bool dry_run = ctx.args.has("--dry-run");
     int status = EXIT_DONE;
     auto disk = open_vardel_disk(ctx, ctx.args.positionals[0], !dry_run, status, false);
@@ -235,8 +231,7 @@ int init_command(CommandContext& ctx) {
             << "Place for Vardels: " << layout.kb(layout.place_sectors()) << " KB\n"
             << "Total sizes, KB: " << layout.kb(layout.total_sectors()) << "\n"
             << "Free: " << layout.kb(layout.free_sectors()) << "\n"
-            << "Sector/track: " << layout.sectors_per_track() << "  Heads: " << layout.heads()
-            << "  Cylinders: " << layout.cylinders() << "\n";
+            << cli_texts::geometry_line(layout.sectors_per_track(), layout.heads(), layout.cylinders()) << "\n";
     if (dry_run) return EXIT_DONE;
 
     if (auto ok = layout.check(); !ok) return ctx.fail(ok.error());
@@ -245,7 +240,7 @@ int init_command(CommandContext& ctx) {
             const std::uint64_t sectors = s.listed_sectors;
             if (!ask_yes(ctx, texts::CAPTION_DATA_LOSS, texts::ARE_YOU_SURE) ||
                 (probably_pc_disk(sectors) && !ask_yes(ctx, texts::CAPTION_WARNING, texts::PROBABLY_PC_DISK))) {
-                ctx.err << "Cancelled; nothing was written.\n";
+                ctx.err << cli_texts::CANCELLED_NOTHING_WRITTEN << "\n";
                 return EXIT_FAILED;
             }
         }

@@ -38,7 +38,7 @@ int write_command(CommandContext& ctx) {
 
     WriteRequest request;
     request.format = *format;
-    request.swap_lh = ctx.args.has("--swap");
+    request.swap_bytes_on_copy = ctx.args.has("--swap");
     request.to_drive = device->drive;
     request.start_sector = static_cast<std::int64_t>(start.value_or(0));
     request.sector_count = count.value_or(UINT64_MAX);

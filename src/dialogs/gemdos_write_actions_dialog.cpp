@@ -1,6 +1,5 @@
 // The GemDos browser's writing side: "Add files" (309), "New folder" (314)
 // and the partition operations (partition_ops_dialog.cpp).
-#include <chrono>
 
 #include "atari/add_files.h"
 #include "atari/atari_texts.h"
@@ -8,6 +7,7 @@
 #include "dialogs/gemdos_write_actions.h"
 #include "dialogs/partition_ops_dialog.h"
 #include "gemdos_browser_ids.h"
+#include "platform/file_times.h"
 #include "ui/ui_observer.h"
 
 namespace retrodisk {
@@ -35,10 +35,6 @@ private:
     ui::UiObserver abort_;
 };
 
-std::int64_t system_now() {
-    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()).time_since_epoch().count();
-}
-
 ui::FileDialogRequest add_files_dialog() {
     ui::FileDialogRequest ask;
     ask.filters = {{"ST Files (*.PRG;*.TOS;*.TTP;*.RSC;*.APP) *.bin", "*.prg;*.tos;*.ttp;*.rsc;*.app;*.bin"},
@@ -60,7 +56,7 @@ public:
         ui.set_cursor(ui::Cursor::Wait);
         AddFilesOptions options;
         options.use_file_time = !ui.checked(CURRENT_TIME);
-        options.now = system_now;
+        options.now = current_unix_seconds;
         DialogAdd observer(ui);
         ui.set_text(FILE_RESULT, " ");
         const AddFilesOutcome out = retrodisk::add_files(*session.volume, session.directory, chosen,
@@ -88,7 +84,7 @@ public:
             text.resize(cut);
         }
         DialogAdd observer(ui);
-        auto made = retrodisk::new_folder(*session.volume, session.directory, text, system_now(), observer);
+        auto made = retrodisk::new_folder(*session.volume, session.directory, text, current_unix_seconds(), observer);
         if (!made) {
             // Refused, or failed with its clusters given back: nothing changed.
             observer.message(made.error());

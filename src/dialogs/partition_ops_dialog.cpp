@@ -151,7 +151,7 @@ void PartitionOps::partition_to_image(ui::DialogUi& ui, GemdosBrowserView& view)
     }
     ui.set_cursor(ui::Cursor::Wait);
     const PartitionImageOutcome out =
-        copy_partition_to_image(*session.device, start, size, session.state.swap_lh, **target, quiet_observer());
+        copy_partition_to_image(*session.device, start, size, session.state.swap_bytes_on_copy, **target, quiet_observer());
     target->reset();
     ui.set_text(WHERE, atari_texts::partition_copied_line(out.copied, size, name_of(chosen.front())));
     ui.set_cursor(ui::Cursor::Arrow);

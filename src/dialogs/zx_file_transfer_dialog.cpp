@@ -33,10 +33,10 @@ public:
     BrowserImportListener(ui::DialogUi& ui, VardelBrowserSession& session) : ui_(ui), session_(session) {}
     void working_on(std::string_view file_name) override { session_.status(ui_, std::string(file_name)); }
     void stored(int vardel, const zx::CatName& name) override {
-        ui_.list_add(IDC_VB_SELECTION, zx::name_text(name));
+        ui_.list_add(IDC_VB_SELECTION, name_text(name));
         last_vardel_ = vardel;
     }
-    void name_clash(const zx::CatName& name) override { session_.status(ui_, zx::name_text(name)); }
+    void name_clash(const zx::CatName& name) override { session_.status(ui_, name_text(name)); }
     void refused(const Error& error) override { warn(ui_, error); }
     // The Vardel the last entry went into, if any did.
     std::optional<int> last_vardel() const { return last_vardel_; }

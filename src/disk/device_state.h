@@ -45,7 +45,9 @@ struct DeviceState {
     std::int32_t holding_drive = DEVICE_NONE;
     ImageFormat image_format = RAW;
     std::uint32_t data_offset = 0;
-    bool swap_lh = false;
+    // "SWAP L/H": the two bytes of each word swapped as sectors are copied.
+    bool swap_bytes_on_copy = false;
+    // The recognition found an Atari root sector stored with its words swapped.
     bool gemdos_swapped = false;
     ContentKind content_kind = CONTENT_UNKNOWN;
     std::int32_t heads = 8;

@@ -13,7 +13,6 @@ const char* const CAPTION_WRITE_FILE = "Write to selected file!";
 const char* const ACCESS_DENIED = "Access to drive denied";
 const char* const SAVE_FILE_FAILED = "Save file failed.";
 const char* const WRITE_TO_DRIVE_FAILED = "Write to drive failed.";
-const char* const FILE_OPEN_FAILED = "File open failed.";
 const char* const FILE_OPEN_ERROR = "File open error";
 const char* const READ_FAILED = "Read failed.";
 const char* const WRITE_FAILED = "Write failed.";
@@ -31,6 +30,17 @@ const char* const MOUNTED_DRIVE_REFUSED = "This drive holds a mounted volume; un
 const char* const MOUNTED_DRIVE_QUESTION = "This drive holds a mounted volume. Write to it all the same?";
 
 Error drive_refused(const char* text, std::string caption) { return Error{text, std::move(caption), MessageIcon::Error, ""}; }
+
+const char* content_kind_words(ContentKind kind) {
+    switch (kind) {
+        case CONTENT_DOS_MBR: return "DOS master boot record";
+        case CONTENT_VARDEL: return "Vardel disk";
+        case CONTENT_GEMDOS: return "Atari root sector";
+        case CONTENT_FAT16: return "FAT16 boot sector";
+        case CONTENT_UNKNOWN: break;
+    }
+    return "nothing recognised";
+}
 
 std::string write_to_drive_caption(const std::string& drive) { return "Write to drive " + drive; }
 

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "core/result.h"
+#include "disk/device_state.h"
+#include "platform/platform_texts.h"
 
 namespace retrodisk::disk_texts {
 
@@ -21,7 +23,7 @@ extern const char* const CAPTION_WRITE_FILE;  // "Write to selected file!"
 extern const char* const ACCESS_DENIED;     // "Access to drive denied"
 extern const char* const SAVE_FILE_FAILED;  // "Save file failed."
 extern const char* const WRITE_TO_DRIVE_FAILED;  // "Write to drive failed."
-extern const char* const FILE_OPEN_FAILED;  // "File open failed."
+using platform_texts::FILE_OPEN_FAILED;  // "File open failed."
 extern const char* const FILE_OPEN_ERROR;   // "File open error"
 extern const char* const READ_FAILED;       // "Read failed."
 extern const char* const WRITE_FAILED;      // "Write failed."
@@ -32,6 +34,10 @@ extern const char* const ARE_YOU_SURE;      // "Are you sure?"
 extern const char* const PROBABLY_PC_DISK;  // "Probably PC disk!"
 // "Write to drive N" (N the digit, or the drive's name on the command line).
 std::string write_to_drive_caption(const std::string& drive);
+
+// What a disk holds, in words for people ("Atari root sector"); scripts
+// get the enumeration's name from content_kind_name.
+const char* content_kind_words(ContentKind kind);
 
 // Refusals of our own.
 // The write guard's: a drive that holds the running system, one detection

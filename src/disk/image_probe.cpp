@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "disk/disk_texts.h"
 #include "disk/geometry.h"
 #include "disk/hdf.h"
 #include "disk/imaging.h"
@@ -11,15 +12,11 @@
 namespace retrodisk {
 namespace {
 
-Error open_failed(std::string detail) {
-    return Error{"File open failed.", "Error", MessageIcon::Warning, std::move(detail)};
-}
-
 // The first `count` bytes of `file` (fewer when it is shorter).
 Result<std::vector<std::uint8_t>> first_bytes(BlockDevice& file, std::size_t count) {
     std::vector<std::uint8_t> bytes(count);
     const auto got = file.read_at(0, bytes);
-    if (!got) return open_failed(got.error().detail);
+    if (!got) return disk_texts::file_open_failed(got.error().detail);
     bytes.resize(*got);
     return bytes;
 }
@@ -28,7 +25,7 @@ Result<std::vector<std::uint8_t>> first_bytes(BlockDevice& file, std::size_t cou
 
 Result<ImageProbe> probe_image(BlockDevice& file, ImageFormat chosen) {
     const auto length = file.size();
-    if (!length) return open_failed(length.error().detail);
+    if (!length) return disk_texts::file_open_failed(length.error().detail);
     auto first = first_bytes(file, IMAGE_PROBE_BYTES);
     if (!first) return first.error();
 

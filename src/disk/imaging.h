@@ -38,7 +38,7 @@ struct ImagingOutcome {
     std::int64_t refused_sector = -1;  // write: the first device sector the device did not take
     std::uint64_t padded_bytes = 0;    // convert: zeros that filled out the source's last, partial block
     // Read and write: the SHA-256 of the sectors as they passed (the
-    // Device's bytes of the span, word-swapped with swap_lh, the even bytes
+    // Device's bytes of the span, word-swapped with swap_bytes_on_copy, the even bytes
     // only with HDF 256): the hash of a RAW image, or of an HDF image's
     // data after its header. Of what was copied when the copy ended early.
     std::optional<Sha256Digest> data_sha256;
@@ -73,7 +73,7 @@ private:
 
 struct ReadRequest {
     ImageFormat format = RAW;   // of the target file
-    bool swap_lh = false;       // no effect with HDF256
+    bool swap_bytes_on_copy = false;  // each word's two bytes swapped; no effect with HDF256
     std::int64_t start_sector = 0;
     std::uint64_t sector_count = 0;
     Geometry geometry;          // for the HDF header
@@ -82,8 +82,8 @@ struct ReadRequest {
 
 // "Read from sel'd": sectors of `source` (512-byte raw sectors from byte 0)
 // into a new `target` file: header for HDF/HDF256, then the span, the even
-// bytes only for HDF256, word-swapped with swap_lh. A chunk that fails is
-// read again sector by sector; sectors that still fail become zeros and are
+// bytes only for HDF256, word-swapped with swap_bytes_on_copy. A chunk that
+// fails is read again sector by sector; sectors that still fail become zeros and are
 // counted. The end of the source (a short read at its size) ends the read,
 // counting what was copied. A target write that fails ends the operation
 // with `failure`.
@@ -91,7 +91,7 @@ ImagingOutcome read_to_image(BlockDevice& source, BlockDevice& target, const Rea
 
 struct WriteRequest {
     ImageFormat format = RAW;   // of the source file
-    bool swap_lh = false;
+    bool swap_bytes_on_copy = false;
     std::int64_t start_sector = 0;
     std::uint64_t sector_count = 0;  // at most this many sectors
     bool to_drive = true;            // picks the status text: drive or image Device

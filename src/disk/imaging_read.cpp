@@ -40,7 +40,7 @@ ImagingOutcome read_to_image(BlockDevice& source, BlockDevice& target, const Rea
     from.sector_size = half ? HALF_SECTOR : PHYSICAL_SECTOR;
     from.data_offset = *origin;
     from.halved = half;
-    from.swapped = request.swap_lh && !half;
+    from.swapped = request.swap_bytes_on_copy && !half;
     LogicalLayout into;
     into.sector_size = from.sector_size;
     into.data_offset = out.header_bytes;

@@ -49,7 +49,7 @@ Result<WritePlan> plan_write(BlockDevice& source, const WriteRequest& request) {
     plan.device.sector_size = unit;
     plan.device.data_offset = *origin;
     plan.device.halved = half;
-    plan.device.swapped = request.swap_lh;
+    plan.device.swapped = request.swap_bytes_on_copy;
     const std::uint64_t available = *length > skip ? (*length - skip) / unit : 0;
     plan.sectors = std::min<std::uint64_t>(available, request.sector_count);
     return plan;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "disk/disk_texts.h"
 #include "disk/imaging_steps.h"
 
 namespace retrodisk {
@@ -33,7 +34,7 @@ Result<void> PageFillingWriter::write(MutableBytes buffer, std::uint64_t offset,
 
 Result<void> PageFillingWriter::write_whole(std::uint64_t at, Bytes data) {
     if (const auto put = target_.write_at(at, data); !complete(put, data.size()))
-        return Error{"Write failed.", "Error", MessageIcon::Error, shortfall(put, data.size(), at, "written")};
+        return disk_texts::write_failed_plain(shortfall(put, data.size(), at, "written"));
     return {};
 }
 

@@ -208,7 +208,7 @@ class ImportLog final : public zx::ImportListener {
 public:
     ImportLog(const MountLog& log, const std::string& path) : log_(log), path_(path) {}
     void name_clash(const zx::CatName& name) override {
-        log_(path_ + ": the name '" + zx::name_text(name) + "' is taken; the block gets a name of its own.");
+        log_(path_ + ": the name '" + name_text(name) + "' is taken; the block gets a name of its own.");
     }
     void refused(const Error& error) override {
         log_(path_ + ": " + error.describe());

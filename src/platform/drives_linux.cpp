@@ -3,6 +3,8 @@
 
 #include "platform/drives.h"
 
+#include "platform/platform_texts.h"
+
 namespace retrodisk {
 namespace {
 
@@ -35,7 +37,7 @@ private:
     }
 
     static Error no_drive(int n) {
-        return Error{"File open failed.", "Error", MessageIcon::Error, "no drive " + std::to_string(n)};
+        return platform_texts::file_open_failed("no drive " + std::to_string(n));
     }
 
     std::array<std::string, DRIVE_COUNT> paths_{};

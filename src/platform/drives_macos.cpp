@@ -14,6 +14,8 @@
 
 #include "platform/drives.h"
 
+#include "platform/platform_texts.h"
+
 namespace retrodisk {
 namespace {
 
@@ -68,7 +70,7 @@ public:
 
     Result<std::unique_ptr<BlockDevice>> open(int n, OpenMode mode) override {
         if (n < 0 || n >= DRIVE_COUNT)
-            return Error{"File open failed.", "Error", MessageIcon::Error, "no drive " + std::to_string(n)};
+            return platform_texts::file_open_failed("no drive " + std::to_string(n));
         return open_device(raw_disk_path(n), mode);
     }
 };

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/drives.h"
+#include "platform/platform_texts.h"
 #include "platform/text_win32.h"
 
 namespace retrodisk {
@@ -195,7 +196,7 @@ public:
 
     Result<std::unique_ptr<BlockDevice>> open(int n, OpenMode mode) override {
         if (n < 0 || n >= DRIVE_COUNT)
-            return Error{"File open failed.", "Error", MessageIcon::Error, "no drive " + std::to_string(n)};
+            return platform_texts::file_open_failed("no drive " + std::to_string(n));
         return open_device(drive_path(n), mode);
     }
 

@@ -12,6 +12,8 @@
 
 #include "platform/file_device.h"
 
+#include "platform/platform_texts.h"
+
 #if defined(__linux__)
 #include <linux/fs.h>
 #elif defined(__APPLE__)
@@ -22,7 +24,7 @@ namespace retrodisk {
 namespace {
 
 Error system_error(const std::string& what, int err) {
-    return Error{"File open failed.", "Error", MessageIcon::Error, what + ": " + std::strerror(err)};
+    return platform_texts::file_open_failed(what + ": " + std::strerror(err));
 }
 
 class PosixDevice final : public BlockDevice {
@@ -255,7 +257,7 @@ Result<std::unique_ptr<PosixDevice>> open_posix(const std::string& path, int fla
     }
     if (refusal) {
         ::close(fd);
-        return Error{"File open failed.", "Error", MessageIcon::Error, path + ": " + *refusal};
+        return platform_texts::file_open_failed(path + ": " + *refusal);
     }
     const bool readable = (flags & O_ACCMODE) != O_WRONLY;
     return std::make_unique<PosixDevice>(fd, path, transfer_unit(fd, st), readable);

@@ -9,6 +9,7 @@
 #include "platform/file_device.h"
 #include "platform/file_names.h"
 #include "platform/file_times.h"
+#include "platform/platform_texts.h"
 #include "platform/text_win32.h"
 
 namespace retrodisk {
@@ -18,7 +19,7 @@ constexpr int SHARING_RETRIES = 5;
 constexpr DWORD SHARING_RETRY_MS = 100;
 
 Error system_error(const std::string& what, DWORD code) {
-    return Error{"File open failed.", "Error", MessageIcon::Error, what + ": " + win32_error_text(code)};
+    return platform_texts::file_open_failed(what + ": " + win32_error_text(code));
 }
 
 class Win32Device final : public BlockDevice {
@@ -180,7 +181,7 @@ Result<std::unique_ptr<BlockDevice>> open_device(const std::string& path, OpenMo
     // A pipe or a console is no image (CreateFileW does not wait on them).
     if (!drive && GetFileType(h) != FILE_TYPE_DISK) {
         CloseHandle(h);
-        return Error{"File open failed.", "Error", MessageIcon::Error, path + ": not a regular file"};
+        return platform_texts::file_open_failed(path + ": not a regular file");
     }
     auto device = std::make_unique<Win32Device>(h, path, drive);
     if (!drive && (mode == OpenMode::Write || mode == OpenMode::ReadWrite)) {
@@ -194,7 +195,7 @@ Result<std::unique_ptr<BlockDevice>> open_device(const std::string& path, OpenMo
 Result<OpenedPcFile> open_pc_file(const std::string& path) {
     // A drive's name is no PC file either.
     if (is_drive_path(path))
-        return Error{"File open failed.", "Error", MessageIcon::Error, path + ": not a regular file but a drive"};
+        return platform_texts::file_open_failed(path + ": not a regular file but a drive");
     auto device = open_device(path, OpenMode::Read);
     if (!device) return device.error();
     auto size = (*device)->size();

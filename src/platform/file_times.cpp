@@ -5,6 +5,10 @@
 
 namespace retrodisk {
 
+std::int64_t current_unix_seconds() {
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()).time_since_epoch().count();
+}
+
 std::optional<std::int64_t> last_write_seconds(const std::filesystem::path& file) {
     std::error_code error;
     const auto written = std::filesystem::last_write_time(file, error);

@@ -1,12 +1,13 @@
 #include "platform/pc_file_creator.h"
 
 #include "platform/pc_paths.h"
+#include "platform/platform_texts.h"
 
 namespace retrodisk {
 namespace {
 
 Error in_the_way(const std::string& path, const char* what) {
-    return Error{"File open failed.", "Error", MessageIcon::Error, path + ": " + what};
+    return platform_texts::file_open_failed(path + ": " + what);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include "platform/pc_paths.h"
 
+#include "platform/platform_texts.h"
+
 namespace retrodisk {
 
 PcPathKind pc_path_kind(const std::string& path) {
@@ -19,7 +21,7 @@ PcPathKind pc_path_kind(const std::string& path) {
 
 Result<void> remove_pc_name(const std::string& path) {
     if (::unlink(path.c_str()) != 0)
-        return Error{"File open failed.", "Error", MessageIcon::Error, path + ": " + std::strerror(errno)};
+        return platform_texts::file_open_failed(path + ": " + std::strerror(errno));
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/pc_paths.h"
+#include "platform/platform_texts.h"
 #include "platform/text_win32.h"
 
 namespace retrodisk {
@@ -24,7 +25,7 @@ Result<void> remove_pc_name(const std::string& path) {
     const bool folder_link = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
                              (attributes & FILE_ATTRIBUTE_DIRECTORY);
     if (!(folder_link ? RemoveDirectoryW(wide.c_str()) : DeleteFileW(wide.c_str())))
-        return Error{"File open failed.", "Error", MessageIcon::Error, path + ": " + win32_error_text(GetLastError())};
+        return platform_texts::file_open_failed(path + ": " + win32_error_text(GetLastError()));
     return {};
 }
 

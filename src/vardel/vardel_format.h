@@ -144,15 +144,21 @@ using VardelName = std::array<std::uint8_t, SLOT_NAME_LENGTH>;
 VardelName vardel_name(std::string_view text);
 std::string name_text(const VardelName& name);
 
-struct CatEntry {
+// What a CAT entry says of the file itself: its type, name, length, the
+// two parameters of its tape header and where a snapshot's registers lie.
+// A file being added brings these; the Vardel gives it its units.
+struct CatFileFields {
     std::uint8_t type = 0;
     VardelName name{};
     std::uint16_t length = 0;
     std::uint16_t param1 = 0;
     std::uint16_t param2 = 0;
+    std::uint16_t frame = 0;
+};
+
+struct CatEntry : CatFileFields {
     std::uint16_t first_unit = 0;
     std::uint8_t units = 0;
-    std::uint16_t frame = 0;
 
     bool is_snapshot() const { return (frame >> 8) != 0; }
 };

@@ -77,30 +77,49 @@ Result<void> VardelVolume::write_cat_sector(int index, const Cat& cat, std::uint
     return {};
 }
 
-AddOutcome VardelVolume::add_file(int index, const NewVardelFile& file, Cat& cat) {
-    AddOutcome out;
-    auto refuse = [&](AddStatus status, Error error) {
-        out.status = status;
-        out.error = std::move(error);
-        return out;
-    };
-    const std::uint32_t units = units_for(file.data_bytes);
-    if (units > MAX_FILE_UNITS) return refuse(AddStatus::TooLong, Error{texts::FILE_TOO_LONG, texts::CAPTION_ERROR, MessageIcon::Warning, {}});
+namespace {
 
+AddOutcome refused(AddStatus status, Error error) {
+    AddOutcome out;
+    out.status = status;
+    out.error = std::move(error);
+    return out;
+}
+
+}  // namespace
+
+AddOutcome VardelVolume::add_file(int index, const NewVardelFile& file, Cat& cat) {
+    const std::uint32_t units = units_for(file.data_bytes);
+    if (units > MAX_FILE_UNITS)
+        return refused(AddStatus::TooLong, Error{texts::FILE_TOO_LONG, texts::CAPTION_ERROR, MessageIcon::Warning, {}});
+    AddOutcome out = free_slot_for(index, file, units, cat);
+    if (!out.added()) return out;
+    static_cast<CatFileFields&>(out.entry) = file;
+    out.entry.first_unit = cat.header().next_free_unit;
+    out.entry.units = static_cast<std::uint8_t>(units);
+    // The data first, then the CAT that points at it.
+    if (auto written = write_file_data(index, out.entry, file.data); !written)
+        return refused(AddStatus::DeviceFailed, written.error());
+    if (auto written = write_new_entry(index, out.slot, out.entry, cat); !written)
+        return refused(AddStatus::DeviceFailed, written.error());
+    return out;
+}
+
+AddOutcome VardelVolume::free_slot_for(int index, const NewVardelFile& file, std::uint32_t units, Cat& cat) {
     const VardelPlace p = place(index);
     // A Vardel without CAT sectors has no CAT to hold the file.
     if (p.cat_sectors == 0) {
         cat = Cat({}, sectors_.sector_size(), table_.big_sectors);
-        return refuse(AddStatus::NoPlaceInVardel, texts::save_error(texts::NO_PLACE_IN_VARDEL));
+        return refused(AddStatus::NoPlaceInVardel, texts::save_error(texts::NO_PLACE_IN_VARDEL));
     }
-    if (cat_past_end(p)) return refuse(AddStatus::CatMisplaced, misplaced(index));
+    if (cat_past_end(p)) return refused(AddStatus::CatMisplaced, misplaced(index));
     auto read = read_cat(index);
-    if (!read) return refuse(AddStatus::DeviceFailed, read.error());
+    if (!read) return refused(AddStatus::DeviceFailed, read.error());
     cat = std::move(*read);
-    if (!cat_in_place(index, cat)) return refuse(AddStatus::CatMisplaced, misplaced(index));
+    if (!cat_in_place(index, cat)) return refused(AddStatus::CatMisplaced, misplaced(index));
     const CatHeader header = cat.header();
     if (static_cast<std::uint32_t>(header.next_free_unit) + units > header.size_units)
-        return refuse(AddStatus::NoPlaceInVardel, texts::save_error(texts::NO_PLACE_IN_VARDEL));
+        return refused(AddStatus::NoPlaceInVardel, texts::save_error(texts::NO_PLACE_IN_VARDEL));
 
     // The slots end at the CAT sectors of the header, and never past what was read.
     const std::uint32_t per_sector = sectors_.sector_size() / CAT_ENTRY_SIZE;
@@ -109,51 +128,44 @@ AddOutcome VardelVolume::add_file(int index, const NewVardelFile& file, Cat& cat
     std::uint32_t k = 0;
     for (; k < limit && cat.slot_used(k); ++k) {
         if (cat.slot(k).name == file.name)
-            return refuse(AddStatus::NameExists, texts::named(texts::NAME_EXISTS, name_text(file.name)));
+            return refused(AddStatus::NameExists, texts::named(texts::NAME_EXISTS, name_text(file.name)));
     }
-    if (k >= limit) return refuse(AddStatus::NoPlaceInCat, texts::save_error(texts::NO_PLACE_IN_CAT));
+    if (k >= limit) return refused(AddStatus::NoPlaceInCat, texts::save_error(texts::NO_PLACE_IN_CAT));
+    AddOutcome out;
+    out.slot = k;
+    return out;
+}
 
-    CatEntry entry;
-    entry.type = file.type;
-    entry.name = file.name;
-    entry.length = file.length;
-    entry.param1 = file.param1;
-    entry.param2 = file.param2;
-    entry.first_unit = header.next_free_unit;
-    entry.units = static_cast<std::uint8_t>(units);
-    entry.frame = file.frame;
-
-    // The data first, padded with zeros to whole units.
+Result<void> VardelVolume::write_file_data(int index, const CatEntry& entry, Bytes data) {
+    if (entry.units == 0) return {};
     const std::uint32_t S = table_.sectors_per_unit();
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(units) * S * sectors_.sector_size(), 0);
-    std::copy_n(file.data.begin(), std::min(file.data.size(), data.size()), data.begin());
-    if (units != 0) {
-        const std::uint64_t at = p.first_sector + static_cast<std::uint64_t>(entry.first_unit) * S;
-        if (auto written = sectors_.write(at, units * S, data); !written)
-            return refuse(AddStatus::DeviceFailed, texts::write_failed(written.error()));
-    }
+    std::vector<std::uint8_t> units(static_cast<std::size_t>(entry.units) * S * sectors_.sector_size(), 0);
+    std::copy_n(data.begin(), std::min(data.size(), units.size()), units.begin());
+    const std::uint64_t at = place(index).first_sector + static_cast<std::uint64_t>(entry.first_unit) * S;
+    if (auto written = sectors_.write(at, entry.units * S, units); !written) return texts::write_failed(written.error());
+    return {};
+}
 
-    // Then the header, which allocates the units, then the slot with the
-    // entry. A write that fails may still have put part of its sector on
-    // the disk (a short transfer), so a failure puts back what the CAT held,
-    // the slot sector before the header.
+Result<void> VardelVolume::write_new_entry(int index, std::uint32_t slot, const CatEntry& entry, Cat& cat) {
+    // The header, which allocates the units, then the slot with the entry.
+    // A write that fails may still have put part of its sector on the disk
+    // (a short transfer), so a failure puts back what the CAT held, the
+    // slot sector before the header.
     const std::vector<std::uint8_t> before = cat.bytes();
-    write_cat_entry(MutableBytes(cat.bytes()).subspan(cat.slot_offset(k), CAT_ENTRY_SIZE), entry);
-    put_le16(cat.bytes(), HEADER_NEXT_FREE, static_cast<std::uint16_t>(header.next_free_unit + units));
-    const std::uint32_t slot_sector = cat.slot_sector(k);
+    write_cat_entry(MutableBytes(cat.bytes()).subspan(cat.slot_offset(slot), CAT_ENTRY_SIZE), entry);
+    put_le16(cat.bytes(), HEADER_NEXT_FREE, static_cast<std::uint16_t>(entry.first_unit + entry.units));
+    const std::uint32_t slot_sector = cat.slot_sector(slot);
     if (auto written = write_cat_sector(index, cat, 0); !written) {
         cat.bytes() = before;
         restore_cat_sectors(index, cat, {0});
-        return refuse(AddStatus::DeviceFailed, written.error());
+        return written.error();
     }
     if (auto written = write_cat_sector(index, cat, slot_sector); !written) {
         cat.bytes() = before;
         restore_cat_sectors(index, cat, {slot_sector, 0});
-        return refuse(AddStatus::DeviceFailed, written.error());
+        return written.error();
     }
-    out.slot = k;
-    out.entry = entry;
-    return out;
+    return {};
 }
 
 Result<bool> VardelVolume::erase_file(int index, std::uint32_t entry, Cat& cat) {

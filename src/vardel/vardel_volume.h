@@ -42,15 +42,12 @@ struct VardelPlace {
     std::uint64_t sector_span() const { return static_cast<std::uint64_t>(size_units) * sectors_per_unit; }
 };
 
-// A file to add: the fields of its CAT entry, how many bytes its units
-// must hold, and the data (shorter data is padded with zeros).
-struct NewVardelFile {
-    std::uint8_t type = 3;
-    VardelName name{};
-    std::uint16_t length = 0;
-    std::uint16_t param1 = 0;
-    std::uint16_t param2 = 0;
-    std::uint16_t frame = 0;
+// A file to add: the fields of its CAT entry (a code file unless told
+// otherwise), how many bytes its units must hold, and the data (shorter
+// data is padded with zeros).
+constexpr std::uint8_t CODE_FILE_TYPE = 3;
+struct NewVardelFile : CatFileFields {
+    NewVardelFile() { type = CODE_FILE_TYPE; }
     std::uint32_t data_bytes = 0;  // the units are counted from this
     Bytes data;
 };
@@ -129,6 +126,15 @@ public:
     Result<std::vector<std::uint8_t>> read_file_data(int index, const CatEntry& entry);
 
 private:
+    // add_file's steps. The first free slot of Vardel `index` for a file of
+    // `units` units, with the CAT read afresh into `cat`: an outcome that
+    // is Added with that slot, or the refusal.
+    AddOutcome free_slot_for(int index, const NewVardelFile& file, std::uint32_t units, Cat& cat);
+    // The file's units from its first one, `data` padded with zeros.
+    Result<void> write_file_data(int index, const CatEntry& entry, Bytes data);
+    // The entry into slot `slot` of `cat` and onto the disk, with the header
+    // that allocates its units.
+    Result<void> write_new_entry(int index, std::uint32_t slot, const CatEntry& entry, Cat& cat);
     Result<void> write_cat_sector(int index, const Cat& cat, std::uint32_t cat_sector);
     // Writes CAT sectors of `cat` again, in order, after a failed write.
     // Stops at the first sector that cannot be put back: the ones after it

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 
 #include "zx/z80_rle.h"
 #include "zx/zx_texts.h"
@@ -56,6 +57,44 @@ Result<MemoryMap> memory_map(Bytes file, std::size_t first_block) {
         case Machine::Other: break;
     }
     return z80_machine_error();
+}
+
+// Where a file keeps a register that the frame holds: its offset in the
+// frame, its offset in the file's header, and its size (1 or 2 bytes).
+// The interrupt state and the PC are kept differently and come apart.
+struct RegisterPlace {
+    std::size_t in_frame;
+    std::size_t in_file;
+    std::size_t bytes;
+};
+
+constexpr RegisterPlace Z80_REGISTERS[] = {
+    {frame::IY, 23, 2},    {frame::IX, 25, 2},    {frame::HL_ALT, 19, 2}, {frame::DE_ALT, 17, 2}, {frame::BC_ALT, 15, 2},
+    {frame::HL, 4, 2},     {frame::DE, 13, 2},    {frame::BC, 2, 2},      {frame::F_ALT, 22, 1},  {frame::A_ALT, 21, 1},
+    {frame::I, 10, 1},     {frame::F, 1, 1},      {frame::A, 0, 1},
+};
+constexpr std::size_t Z80_IFF1 = 27;
+
+constexpr RegisterPlace SNA_REGISTERS[] = {
+    {frame::IY, 15, 2},    {frame::IX, 17, 2},    {frame::HL_ALT, 1, 2},  {frame::DE_ALT, 3, 2},  {frame::BC_ALT, 5, 2},
+    {frame::HL, 9, 2},     {frame::DE, 11, 2},    {frame::BC, 13, 2},     {frame::F_ALT, 7, 1},   {frame::A_ALT, 8, 1},
+    {frame::I, 0, 1},      {frame::F, 21, 1},     {frame::A, 22, 1},
+};
+constexpr std::size_t SNA_INTERRUPTS = 19;
+
+void copy_register(Bytes from, std::size_t from_at, MutableBytes to, std::size_t to_at, std::size_t bytes) {
+    if (bytes == 2)
+        put_le16(to, to_at, le16(from, from_at));
+    else
+        put_u8(to, to_at, u8(from, from_at));
+}
+
+// The registers of a snapshot file's header into the frame `f`; the
+// interrupts enabled (a non-zero byte at `interrupts_at`) as 0xFF.
+void registers_into_frame(Bytes file, std::span<const RegisterPlace> places, std::size_t interrupts_at,
+                          MutableBytes f) {
+    for (const RegisterPlace& r : places) copy_register(file, r.in_file, f, r.in_frame, r.bytes);
+    put_u8(f, frame::IFF, u8(file, interrupts_at) != 0 ? 0xFF : 0x00);
 }
 
 void put_marker(MutableBytes image, std::uint16_t frame_address) {
@@ -139,20 +178,7 @@ Result<StoredSnapshot> decode_z80(Bytes file) {
     if (sp < MEMORY_BASE + 26) return z80_stack_in_rom_error();
     snap.frame_address = static_cast<std::uint16_t>(sp - FRAME_SIZE);
     MutableBytes f = image.subspan(snap.frame_address - MEMORY_BASE, FRAME_SIZE);
-    put_le16(f, frame::IY, le16(file, 23));
-    put_le16(f, frame::IX, le16(file, 25));
-    put_le16(f, frame::HL_ALT, le16(file, 19));
-    put_le16(f, frame::DE_ALT, le16(file, 17));
-    put_le16(f, frame::BC_ALT, le16(file, 15));
-    put_le16(f, frame::HL, le16(file, 4));
-    put_le16(f, frame::DE, le16(file, 13));
-    put_le16(f, frame::BC, le16(file, 2));
-    put_u8(f, frame::F_ALT, u8(file, 22));
-    put_u8(f, frame::A_ALT, u8(file, 21));
-    put_u8(f, frame::IFF, u8(file, 27) != 0 ? 0xFF : 0x00);
-    put_u8(f, frame::I, u8(file, 10));
-    put_u8(f, frame::F, u8(file, 1));
-    put_u8(f, frame::A, u8(file, 0));
+    registers_into_frame(file, Z80_REGISTERS, Z80_IFF1, f);
     put_le16(f, frame::PC, pc);
     put_marker(image, snap.frame_address);
     return snap;
@@ -169,20 +195,7 @@ Result<StoredSnapshot> decode_sna(Bytes file) {
     if (sp < MEMORY_BASE + 24 || sp > 0xFFFE) return sna_stack_in_rom_error();
     snap.frame_address = static_cast<std::uint16_t>(sp - 22);
     MutableBytes f = image.subspan(snap.frame_address - MEMORY_BASE, FRAME_SIZE);
-    put_le16(f, frame::IY, le16(file, 15));
-    put_le16(f, frame::IX, le16(file, 17));
-    put_le16(f, frame::HL_ALT, le16(file, 1));
-    put_le16(f, frame::DE_ALT, le16(file, 3));
-    put_le16(f, frame::BC_ALT, le16(file, 5));
-    put_le16(f, frame::HL, le16(file, 9));
-    put_le16(f, frame::DE, le16(file, 11));
-    put_le16(f, frame::BC, le16(file, 13));
-    put_u8(f, frame::F_ALT, u8(file, 7));
-    put_u8(f, frame::A_ALT, u8(file, 8));
-    put_u8(f, frame::IFF, u8(file, 19) != 0 ? 0xFF : 0x00);
-    put_u8(f, frame::I, u8(file, 0));
-    put_u8(f, frame::F, u8(file, 21));
-    put_u8(f, frame::A, u8(file, 22));
+    registers_into_frame(file, SNA_REGISTERS, SNA_INTERRUPTS, f);
     put_marker(image, snap.frame_address);
     return snap;
 }
@@ -191,25 +204,13 @@ std::array<std::uint8_t, Z80_V1_HEADER> z80_v1_header(Bytes image, std::uint16_t
     std::array<std::uint8_t, Z80_V1_HEADER> h{};
     MutableBytes out(h);
     Bytes f = image.subspan(frame_address - MEMORY_BASE, FRAME_SIZE);
-    put_u8(out, 0, u8(f, frame::A));
-    put_u8(out, 1, u8(f, frame::F));
-    put_le16(out, 2, le16(f, frame::BC));
-    put_le16(out, 4, le16(f, frame::HL));
+    for (const RegisterPlace& r : Z80_REGISTERS) copy_register(f, r.in_frame, out, r.in_file, r.bytes);
     put_le16(out, 6, le16(f, frame::PC));
     put_le16(out, 8, static_cast<std::uint16_t>(frame_address + FRAME_SIZE));
-    put_u8(out, 10, u8(f, frame::I));
     put_u8(out, 11, 0x37);  // R
     put_u8(out, 12, 0x0E);  // border 7, memory not compressed
-    put_le16(out, 13, le16(f, frame::DE));
-    put_le16(out, 15, le16(f, frame::BC_ALT));
-    put_le16(out, 17, le16(f, frame::DE_ALT));
-    put_le16(out, 19, le16(f, frame::HL_ALT));
-    put_u8(out, 21, u8(f, frame::A_ALT));
-    put_u8(out, 22, u8(f, frame::F_ALT));
-    put_le16(out, 23, le16(f, frame::IY));
-    put_le16(out, 25, le16(f, frame::IX));
     const std::uint8_t iff = u8(f, frame::IFF);
-    put_u8(out, 27, (iff & 0x04) ? 0xFF : 0x00);
+    put_u8(out, Z80_IFF1, (iff & 0x04) ? 0xFF : 0x00);
     put_u8(out, 28, iff);
     put_u8(out, 29, u8(f, frame::I) == 0x3F ? 1 : 2);
     return h;

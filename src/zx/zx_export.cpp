@@ -86,91 +86,121 @@ Result<void> write_whole(ExportReport& report, const ExportRequest& request, con
     return {};
 }
 
+// One "Save sel.": the report it fills, and the one tape that every file
+// which is neither a snapshot nor saved as binary goes into.
+class Export {
+public:
+    Export(VardelVolume& volume, const ExportRequest& request) : volume_(volume), request_(request) {}
+
+    ExportReport run() {
+        for (const FileRef& ref : request_.files) {
+            if (request_.stop_requested && request_.stop_requested()) {
+                report_.stopped = true;
+                break;
+            }
+            ++report_.files_looked_at;
+            if (auto saved = save(ref); !saved) return failed(saved.error());
+            if (request_.file_saved) request_.file_saved(report_.files_looked_at - 1);
+        }
+        if (auto closed = close_tape(); !closed) return failed(closed.error());
+        return report_;
+    }
+
+private:
+    // One picked file; a slot that holds none is passed over.
+    Result<void> save(const FileRef& ref) {
+        auto cat = volume_.read_cat(ref.vardel);
+        if (!cat) return cat.error();
+        if (ref.entry >= cat->slot_count() || !cat->slot_used(ref.entry)) return {};
+        const CatEntry entry = cat->slot(ref.entry);
+        auto data = volume_.read_file_data(ref.vardel, entry);
+        if (!data) return data.error();
+        const Bytes bytes(*data);
+        if (request_.bin) return save_binary(entry, bytes);
+        if (entry.is_snapshot()) return save_snapshot(entry, bytes);
+        return add_to_tape(entry, bytes);
+    }
+
+    Result<void> save_binary(const CatEntry& entry, Bytes bytes) {
+        if (entry.length > bytes.size()) return stored_file_error(name_text(entry.name));
+        return write_whole(report_, request_, pc_file_name(entry.name, ".bin"), {bytes.first(entry.length)});
+    }
+
+    Result<void> save_snapshot(const CatEntry& entry, Bytes bytes) {
+        if (!frame_inside_image(entry.frame)) return snapshot_frame_error(name_text(entry.name));
+        if (bytes.size() < MEMORY_48K) return stored_file_error(name_text(entry.name));
+        const Bytes image = bytes.first(MEMORY_48K);
+        const auto header = z80_v1_header(image, entry.frame);
+        return write_whole(report_, request_, pc_file_name(entry.name, ".z80"), {header, image});
+    }
+
+    // A header block and a data block onto the tape, which is made (named
+    // after this first file) when none is yet; a tape that is there already
+    // and stays takes nothing.
+    Result<void> add_to_tape(const CatEntry& entry, Bytes bytes) {
+        if (entry.length > bytes.size()) return stored_file_error(name_text(entry.name));
+        if (tape_skipped_) return {};
+        if (!tape_) {
+            const std::string tap_name = pc_file_name(entry.name, ".tap");
+            auto created = PcFile::create(report_, request_, tap_name);
+            if (!created) return created.error();
+            if (!*created) {
+                tape_skipped_ = true;
+                return {};
+            }
+            tape_ = std::move(**created);
+            report_.written.push_back(tap_name);
+        }
+        std::vector<std::uint8_t> blocks;
+        // The entry's bytes 0..21 as stored carry the header unchanged.
+        std::vector<std::uint8_t> slot(CAT_ENTRY_SIZE);
+        write_cat_entry(slot, entry);
+        const auto header = tape_header_for(slot);
+        append_tape_block(blocks, TAPE_FLAG_HEADER, header);
+        append_tape_block(blocks, TAPE_FLAG_DATA, bytes.first(entry.length));
+        if (auto appended = tape_->append(blocks); !appended) {
+            forget_tape();
+            return appended;
+        }
+        return {};
+    }
+
+    // The tape, if one was made, closed and counted.
+    Result<void> close_tape() {
+        if (!tape_) return {};
+        if (auto closed = tape_->close(); !closed) {
+            forget_tape();
+            return closed;
+        }
+        tape_.reset();
+        report_.tapes = 1;
+        return {};
+    }
+
+    // A tape that could not be written whole is gone: it is no longer one
+    // of the written files.
+    void forget_tape() {
+        std::erase(report_.written, tape_->name());
+        tape_.reset();
+    }
+
+    // The export ends with `error`. What the tape holds is whole: it stays,
+    // and counts, unless closing it fails.
+    ExportReport failed(Error error) {
+        report_.error = std::move(error);
+        (void)close_tape();
+        return report_;
+    }
+
+    VardelVolume& volume_;
+    const ExportRequest& request_;
+    ExportReport report_;
+    std::optional<PcFile> tape_;
+    bool tape_skipped_ = false;  // the tape's PC file is there already and stays
+};
+
 }  // namespace
 
-ExportReport export_files(VardelVolume& volume, const ExportRequest& request) {
-    ExportReport report;
-    std::optional<PcFile> tape;
-    bool tape_skipped = false;  // the tape's PC file is there already and stays
-    // A tape that could not be written whole is gone: it is no longer one of the written files.
-    auto forget_tape = [&] {
-        std::erase(report.written, tape->name());
-        tape.reset();
-    };
-    auto fail = [&](Error e) {
-        report.error = std::move(e);
-        if (tape) {
-            // What the tape holds is whole: it stays, and counts, unless closing it fails.
-            if (auto c = tape->close(); !c) forget_tape();
-            else report.tapes = 1;
-        }
-        return report;
-    };
-
-    for (const FileRef& ref : request.files) {
-        if (request.stop_requested && request.stop_requested()) {
-            report.stopped = true;
-            break;
-        }
-        ++report.files_looked_at;
-        auto cat = volume.read_cat(ref.vardel);
-        if (!cat) return fail(cat.error());
-        if (ref.entry >= cat->slot_count() || !cat->slot_used(ref.entry)) continue;
-        const CatEntry entry = cat->slot(ref.entry);
-        const std::string name15 = name_text(entry.name);
-        auto data = volume.read_file_data(ref.vardel, entry);
-        if (!data) return fail(data.error());
-        const Bytes bytes(*data);
-
-        if (request.bin) {
-            if (entry.length > bytes.size()) return fail(stored_file_error(name15));
-            if (auto w = write_whole(report, request, pc_file_name(entry.name, ".bin"),
-                                     {bytes.first(entry.length)});
-                !w)
-                return fail(w.error());
-        } else if (entry.is_snapshot()) {
-            if (!frame_inside_image(entry.frame)) return fail(snapshot_frame_error(name15));
-            if (bytes.size() < MEMORY_48K) return fail(stored_file_error(name15));
-            const Bytes image = bytes.first(MEMORY_48K);
-            const auto header = z80_v1_header(image, entry.frame);
-            if (auto w = write_whole(report, request, pc_file_name(entry.name, ".z80"), {header, image}); !w)
-                return fail(w.error());
-        } else {
-            if (entry.length > bytes.size()) return fail(stored_file_error(name15));
-            if (tape_skipped) continue;
-            if (!tape) {
-                const std::string tap_name = pc_file_name(entry.name, ".tap");
-                auto created = PcFile::create(report, request, tap_name);
-                if (!created) return fail(created.error());
-                if (!*created) {
-                    tape_skipped = true;
-                    continue;
-                }
-                tape = std::move(**created);
-                report.written.push_back(tap_name);
-            }
-            std::vector<std::uint8_t> blocks;
-            // The entry's bytes 0..21 as stored carry the header unchanged.
-            std::vector<std::uint8_t> slot(CAT_ENTRY_SIZE);
-            write_cat_entry(slot, entry);
-            const auto header = tape_header_for(slot);
-            append_tape_block(blocks, TAPE_FLAG_HEADER, header);
-            append_tape_block(blocks, TAPE_FLAG_DATA, bytes.first(entry.length));
-            if (auto a = tape->append(blocks); !a) {
-                forget_tape();
-                return fail(a.error());
-            }
-        }
-    }
-    if (tape) {
-        if (auto c = tape->close(); !c) {
-            forget_tape();
-            return fail(c.error());
-        }
-        tape.reset();
-        report.tapes = 1;
-    }
-    return report;
-}
+ExportReport export_files(VardelVolume& volume, const ExportRequest& request) { return Export(volume, request).run(); }
 
 }  // namespace retrodisk::zx

@@ -39,6 +39,9 @@ struct ExportRequest {
     // The poll before each picked file: true ends the export there; the
     // files written so far stay, the tape with its whole blocks.
     std::function<bool()> stop_requested;
+    // Told after each picked file is through (saved, skipped or passed
+    // over), by its place in `files`.
+    std::function<void(std::size_t)> file_saved;
     ReplaceQuestion replace_existing;  // empty: a PC file there already stays
 };
 

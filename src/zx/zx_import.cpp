@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "platform/file_device.h"
 #include "platform/file_names.h"
@@ -24,16 +25,8 @@ constexpr std::uint8_t BASIC_END = 0x80;
 // No tape a Spectrum could load comes near this; larger files are not read.
 constexpr std::uint64_t LARGEST_PC_FILE = 64u << 20;
 
-// One entry to place.
-struct Pending {
-    std::uint8_t type = 3;
-    CatName name{};
-    std::uint16_t length = 0;
-    std::uint16_t param1 = 0;
-    std::uint16_t param2 = 0;
-    std::uint16_t frame = 0;
-    Bytes data;  // the data to store; its units are counted from `length`
-};
+// One entry to place: its units are counted from its length.
+using Pending = NewVardelFile;
 
 class Importer {
 public:
@@ -69,16 +62,8 @@ bool Importer::place(Pending p, bool tape_block, const CatName& derived) {
         const int index = place_name(p.name);
         if (volume_.place(index).cat_sectors == 0)
             return refuse(vardel_texts::save_error(vardel_texts::NO_PLACE_IN_VARDEL));
-        NewVardelFile file;
-        file.type = p.type;
-        file.name = p.name;
-        file.length = p.length;
-        file.param1 = p.param1;
-        file.param2 = p.param2;
-        file.frame = p.frame;
-        file.data_bytes = p.length;
-        file.data = p.data;
-        const AddOutcome outcome = volume_.add_file(index, file, cat_);
+        p.data_bytes = p.length;
+        const AddOutcome outcome = volume_.add_file(index, p, cat_);
         if (outcome.added()) {
             ++report_.entries;
             listener_.stored(index, p.name);
@@ -139,79 +124,64 @@ std::string file_name_of(const std::string& path) {
     return utf8_of(path_of(path).filename());
 }
 
-void Importer::take(const std::string& path) {
-    const std::string name = file_name_of(path);
-    listener_.working_on(name);
-    auto opened = open_pc_file(path);
-    if (!opened) {
-        Error e = file_load_error();
-        e.detail = opened.error().detail;
-        refuse(e);
-        return;
-    }
-    std::unique_ptr<BlockDevice> device = std::move(opened->device);
-    const std::uint64_t size = opened->size;
-    if (size > LARGEST_PC_FILE) {
-        refuse(file_load_error());
-        return;
-    }
-    const CatName derived = derived_name(name);
-    const char kind = name.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(name.back())));
+// "File load error" with what went wrong.
+Error load_error(std::string detail) {
+    Error e = file_load_error();
+    e.detail = std::move(detail);
+    return e;
+}
 
-    // The size checks come before the file is read.
-    Error size_error;
-    bool size_ok = true;
+// A PC file's kind, told by the last character of its name.
+enum class PcKind { Z80, Sna, Screen, Binary, Tape, Other };
+
+PcKind kind_of(const std::string& name) {
+    const char last = name.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(name.back())));
+    switch (last) {
+        case '0': return PcKind::Z80;
+        case 'A': return PcKind::Sna;
+        case 'R': return PcKind::Screen;
+        case 'N':
+        case 'T': return PcKind::Binary;
+        case 'P': return PcKind::Tape;
+        default: return PcKind::Other;
+    }
+}
+
+// The refusal of a file whose size its kind does not allow, told before
+// the file is read.
+std::optional<Error> size_refusal(PcKind kind, std::uint64_t size) {
     switch (kind) {
         // A 128K snapshot may be larger: its header tells, once read.
-        case '0': size_ok = size <= Z80_128K_MAX_SIZE, size_error = z80_too_long_error(); break;
-        case 'A': size_ok = size == SNA_SIZE, size_error = sna_size_error(); break;
-        case 'R': size_ok = size == SCREEN_SIZE, size_error = scr_size_error(); break;
-        case 'N':
-        case 'T': size_ok = size <= MEMORY_48K, size_error = bin_too_long_error(); break;
-        case 'P': break;
-        default: ++report_.skipped; return;
+        case PcKind::Z80: return size <= Z80_128K_MAX_SIZE ? std::nullopt : std::optional(z80_too_long_error());
+        case PcKind::Sna: return size == SNA_SIZE ? std::nullopt : std::optional(sna_size_error());
+        case PcKind::Screen: return size == SCREEN_SIZE ? std::nullopt : std::optional(scr_size_error());
+        case PcKind::Binary: return size <= MEMORY_48K ? std::nullopt : std::optional(bin_too_long_error());
+        case PcKind::Tape:
+        case PcKind::Other: break;
     }
-    if (!size_ok) {
-        refuse(size_error);
-        return;
-    }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (auto r = read_exact(*device, 0, bytes); !r) {
-        Error e = file_load_error();
-        e.detail = r.error().detail.empty() ? r.error().text : r.error().detail;
-        refuse(e);
-        return;
-    }
-    device.reset();
-    if (kind == '0' && bytes.size() > z80_size_limit(bytes)) {
-        refuse(z80_too_long_error());
-        return;
-    }
+    return std::nullopt;
+}
 
-    if (kind == 'P') {
-        if (import_tape(bytes, derived)) ++report_.files_taken;
-        return;
-    }
-
+// The one entry of a snapshot, screen or binary file `name`, in the Vardel
+// of the PC name's first character; its data is left in `image`.
+Result<Pending> file_entry(PcKind kind, const std::string& name, const CatName& derived,
+                           std::vector<std::uint8_t> bytes, std::vector<std::uint8_t>& image) {
     Pending p;
     p.name = derived;
-    p.name[0] = static_cast<std::uint8_t>(name[0]);  // the Vardel follows the PC name's first character
+    p.name[0] = static_cast<std::uint8_t>(name[0]);
     p.param1 = SCREEN_ADDRESS;
-    std::vector<std::uint8_t> image;
     switch (kind) {
-        case '0':
-        case 'A': {
-            auto snap = kind == '0' ? decode_z80(bytes) : decode_sna(bytes);
-            if (!snap) {
-                refuse(snap.error());
-                return;
-            }
+        case PcKind::Z80:
+        case PcKind::Sna: {
+            if (kind == PcKind::Z80 && bytes.size() > z80_size_limit(bytes)) return z80_too_long_error();
+            auto snap = kind == PcKind::Z80 ? decode_z80(bytes) : decode_sna(bytes);
+            if (!snap) return snap.error();
             image = std::move(snap->image);
             p.length = static_cast<std::uint16_t>(MEMORY_48K);
             p.frame = snap->frame_address;
             break;
         }
-        case 'R':
+        case PcKind::Screen:
             image = std::move(bytes);
             image.resize(SCREEN_STORED, 0);
             p.length = static_cast<std::uint16_t>(SCREEN_SIZE);
@@ -223,7 +193,49 @@ void Importer::take(const std::string& path) {
             break;
     }
     p.data = image;
-    if (place(p, false, derived)) ++report_.files_taken;
+    return p;
+}
+
+void Importer::take(const std::string& path) {
+    const std::string name = file_name_of(path);
+    listener_.working_on(name);
+    auto opened = open_pc_file(path);
+    if (!opened) {
+        refuse(load_error(opened.error().detail));
+        return;
+    }
+    if (opened->size > LARGEST_PC_FILE) {
+        refuse(file_load_error());
+        return;
+    }
+    const PcKind kind = kind_of(name);
+    if (kind == PcKind::Other) {
+        ++report_.skipped;
+        return;
+    }
+    if (auto refusal = size_refusal(kind, opened->size)) {
+        refuse(*refusal);
+        return;
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(opened->size));
+    if (auto r = read_exact(*opened->device, 0, bytes); !r) {
+        refuse(load_error(r.error().detail.empty() ? r.error().text : r.error().detail));
+        return;
+    }
+    opened->device.reset();  // closed before the Vardel is written
+
+    const CatName derived = derived_name(name);
+    if (kind == PcKind::Tape) {
+        if (import_tape(bytes, derived)) ++report_.files_taken;
+        return;
+    }
+    std::vector<std::uint8_t> image;
+    auto entry = file_entry(kind, name, derived, std::move(bytes), image);
+    if (!entry) {
+        refuse(entry.error());
+        return;
+    }
+    if (place(*entry, false, derived)) ++report_.files_taken;
 }
 
 }  // namespace

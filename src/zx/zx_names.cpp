@@ -80,6 +80,4 @@ int place_name(CatName& name) {
     return index;
 }
 
-std::string name_text(const CatName& name) { return std::string(name.begin(), name.end()); }
-
 }  // namespace retrodisk::zx

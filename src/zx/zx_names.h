@@ -8,11 +8,12 @@
 #include <string_view>
 
 #include "core/bytes.h"
+#include "vardel/vardel_format.h"
 
 namespace retrodisk::zx {
 
-constexpr std::size_t CAT_NAME_SIZE = 15;
-using CatName = std::array<std::uint8_t, CAT_NAME_SIZE>;
+constexpr std::size_t CAT_NAME_SIZE = SLOT_NAME_LENGTH;
+using CatName = VardelName;
 
 // The PC file name for a CAT name: trailing spaces removed (a name of
 // spaces keeps its first character), every character that a PC file name
@@ -38,7 +39,5 @@ CatName header_name(Bytes name10);
 // the first character becomes "9". Then replaces every byte of 0x80 and
 // above, and every byte of 0x1F and below, by "?". Returns the index.
 int place_name(CatName& name);
-
-std::string name_text(const CatName& name);
 
 }  // namespace retrodisk::zx

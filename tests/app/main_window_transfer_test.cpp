@@ -82,7 +82,7 @@ TEST(MainWindowFileTransfer, CopiesTheFieldsInBeforeTheDialog) {
     EXPECT_EQ(seen.sectors_per_track, 63);
     EXPECT_EQ(seen.heads, 16);
     EXPECT_EQ(seen.cylinders, 100);
-    EXPECT_TRUE(seen.swap_lh);
+    EXPECT_TRUE(seen.swap_bytes_on_copy);
     EXPECT_EQ(seen.image_format, HDF);
 }
 

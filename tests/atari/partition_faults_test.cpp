@@ -58,9 +58,9 @@ TEST(PartitionFaults, CopyIntoAnImageReportsEveryFailedTransfer) {
 TEST(PartitionFaults, WritePtWritesSectorZeroOnlyAfterAWholeBackup) {
     const auto disk = patterned_bytes(64 * S, 13);
     const std::vector<FoundPartition> rows = {{2, 30, false}, {32, 20, false}};
-    RootSector fresh{};
+    Sector0 fresh{};
     std::copy_n(disk.begin(), S, fresh.begin());
-    RootSector expected = fresh;
+    Sector0 expected = fresh;
     ASSERT_EQ(fill_root_entries(expected, rows), 2);
 
     for (bool fault_on_backup : {false, true}) {
@@ -70,7 +70,7 @@ TEST(PartitionFaults, WritePtWritesSectorZeroOnlyAfterAWholeBackup) {
                 MemoryDevice device_memory(disk), backup_memory;
                 FailingDevice device(device_memory, fault_on_backup ? std::nullopt : plan);
                 FailingDevice backup(backup_memory, fault_on_backup ? plan : std::nullopt);
-                RootSector sector0 = fresh;
+                Sector0 sector0 = fresh;
                 const auto r = write_partition_table(device, sector0, rows, backup);
                 const auto now = slice(device_memory.data(), 0, S);
                 if (r) {
@@ -97,7 +97,7 @@ TEST(PartitionFaults, WritePtWritesSectorZeroOnlyAfterAWholeBackup) {
 
 TEST(PartitionFaults, PtFromFileReportsAFailedWriteOrFlush) {
     const auto disk = patterned_bytes(64 * S, 17);
-    RootSector table{};
+    Sector0 table{};
     const auto file = patterned_bytes(S, 19);
     std::copy(file.begin(), file.end(), table.begin());
     sweep_faults(

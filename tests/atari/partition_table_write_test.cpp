@@ -14,8 +14,8 @@ using namespace testing;
 
 constexpr std::size_t S = 512;
 
-RootSector patterned_root() {
-    RootSector s{};
+Sector0 patterned_root() {
+    Sector0 s{};
     for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<std::uint8_t>(i * 7 + 3);
     return s;
 }
@@ -29,13 +29,13 @@ std::vector<std::uint8_t> entry_bytes(std::uint8_t flag, const char* id, std::ui
     return e;
 }
 
-std::vector<std::uint8_t> entry_of(const RootSector& s, int k) {
+std::vector<std::uint8_t> entry_of(const Sector0& s, int k) {
     return {s.begin() + 0x1C6 + 12 * k, s.begin() + 0x1C6 + 12 * k + 12};
 }
 
 TEST(FillRootEntries, TwoRowsFillEntries0And1AndLeaveTheRest) {
-    RootSector s = patterned_root();
-    const RootSector before = s;
+    Sector0 s = patterned_root();
+    const Sector0 before = s;
     const std::vector<FoundPartition> rows{{2048, 38912, false}, {40960, 49152, false}};
     EXPECT_EQ(fill_root_entries(s, rows), 2);
     EXPECT_BYTES_EQ(entry_bytes(1, "GEM", 2048, 38912), entry_of(s, 0));
@@ -48,7 +48,7 @@ TEST(FillRootEntries, TwoRowsFillEntries0And1AndLeaveTheRest) {
 }
 
 TEST(FillRootEntries, ARowInAChainWritesOneXgmEntryAndEndsTheFilling) {
-    RootSector s = patterned_root();
+    Sector0 s = patterned_root();
     const std::vector<FoundPartition> rows{{5000, 100, true}, {9000, 100, false}};
     EXPECT_EQ(fill_root_entries(s, rows), 1);
     EXPECT_BYTES_EQ(entry_bytes(1, "XGM", 4999, 100), entry_of(s, 0));
@@ -56,7 +56,7 @@ TEST(FillRootEntries, ARowInAChainWritesOneXgmEntryAndEndsTheFilling) {
 }
 
 TEST(FillRootEntries, APartitionAtSector0EndsTheRowsAndFillsNothing) {
-    RootSector s = patterned_root();
+    Sector0 s = patterned_root();
     const std::vector<FoundPartition> rows{{0, 100, false}, {9000, 100, false}};
     EXPECT_EQ(fill_root_entries(s, rows), 0);
     EXPECT_EQ(s, patterned_root());
@@ -64,7 +64,7 @@ TEST(FillRootEntries, APartitionAtSector0EndsTheRowsAndFillsNothing) {
 
 TEST(WritePartitionTable, BacksUpTheStoredSectorThenWritesTheNewOne) {
     MemoryDevice device(std::vector<std::uint8_t>(64 * S, 0x5A));
-    RootSector memory = patterned_root();
+    Sector0 memory = patterned_root();
     MemoryDevice backup;
     const std::vector<FoundPartition> rows{{10, 20, false}};
     auto out = write_partition_table(device, memory, rows, backup);
@@ -77,7 +77,7 @@ TEST(WritePartitionTable, BacksUpTheStoredSectorThenWritesTheNewOne) {
 
 TEST(WritePartitionTable, NoRowWritesOnlyTheBackup) {
     MemoryDevice device(std::vector<std::uint8_t>(8 * S, 0x11));
-    RootSector memory = patterned_root();
+    Sector0 memory = patterned_root();
     MemoryDevice backup;
     auto out = write_partition_table(device, memory, {}, backup);
     ASSERT_TRUE(out);
@@ -88,7 +88,7 @@ TEST(WritePartitionTable, NoRowWritesOnlyTheBackup) {
 
 TEST(WritePartitionTable, ABackupThatCannotBeWrittenChangesNothing) {
     MemoryDevice device(std::vector<std::uint8_t>(8 * S, 0x11));
-    RootSector memory = patterned_root();
+    Sector0 memory = patterned_root();
     MemoryDevice backup(std::size_t{100});
     backup.set_fixed_size(true);
     const std::vector<FoundPartition> rows{{10, 20, false}};
@@ -102,7 +102,7 @@ TEST(WritePartitionTable, ABackupThatCannotBeWrittenChangesNothing) {
 TEST(WritePartitionTable, ADeviceThatRefusesTheWriteIsReported) {
     MemoryDevice device(std::vector<std::uint8_t>(100, 0x11));  // shorter than a sector
     device.set_fixed_size(true);
-    RootSector memory = patterned_root();
+    Sector0 memory = patterned_root();
     MemoryDevice backup;
     auto out = write_partition_table(device, memory, std::vector<FoundPartition>{{10, 20, false}}, backup);
     ASSERT_FALSE(out);
@@ -126,7 +126,7 @@ TEST(RecogniseTableSector, TheSignatureIsTestedBeforeTheMediaByte) {
         {"media byte and GEM", {{0x15, 0xF8}, {0x1C7, 'G'}, {0x1C8, 'E'}, {0x1C9, 'M'}}, CONTENT_FAT16, false},
     };
     for (const Case& c : cases) {
-        RootSector s{};
+        Sector0 s{};
         for (auto [at, v] : c.bytes) s[at] = v;
         const TableKind k = recognise_table_sector(s);
         EXPECT_EQ(k.content_kind, c.kind) << c.what;

@@ -78,6 +78,10 @@ TEST(CliAtariWritePt, WritesATableThatMtoolsReadsAndRestorePtUndoesIt) {
     const CliRun restored = run_cli_in_process(drives, {"atari", "restore-pt", disk.path, disk.dir.file("orig.pt")});
     ASSERT_EQ(restored.status, 0) << restored.err;
     EXPECT_BYTES_EQ(disk.original_sector0, sector0_of(disk.path));
+    // What the sector holds, in words (once the enumeration's name).
+    EXPECT_NE(restored.err.find("Sector 0 restored from " + disk.dir.file("orig.pt") + ": Atari root sector.\n"),
+              std::string::npos)
+        << restored.err;
 }
 
 TEST(CliAtariWritePt, NothingFoundWritesOnlyTheBackup) {

@@ -44,7 +44,7 @@ TEST(CliInfo, ImagesMadeByRealTools) {
     EXPECT_EQ(text.out,
               // A terminal shows the whole path, not the window's 25-character tail.
               "File selected\nSelected is: " + dir.file("fat16.img") +
-                  "\nRecognised: FAT16 part.\nContent kind: CONTENT_FAT16\nGemDos swapped: no\nFormat: raw\n"
+                  "\nRecognised: FAT16 part.\nContent kind: FAT16 boot sector\nGemDos swapped: no\nFormat: raw\n"
                   "Data offset: 0\nSector/track: 32  Heads: 8  Cylinders: 160\nSector count: 40960\n");
 }
 
@@ -54,7 +54,7 @@ TEST(CliInfo, CraftedSectorsOnADrive) {
         void (*craft)(std::vector<std::uint8_t>&);
         std::vector<std::string> extra;
         std::string text;
-        std::string kind;
+        std::string kind;  // the content kind in words
         std::string format;
         std::string geometry;  // "Sector/track: ..." line
     } cases[] = {
@@ -63,20 +63,20 @@ TEST(CliInfo, CraftedSectorsOnADrive) {
              put_text(s, 0, "PLUSIDEDOS      ");
              s[32] = 0x10, s[33] = 0x02, s[34] = 16, s[35] = 63;  // 528 cylinders
          },
-         {}, "PLUSIDEDOS      ", "CONTENT_UNKNOWN", "raw", "Sector/track: 63  Heads: 16  Cylinders: 528"},
+         {}, "PLUSIDEDOS      ", "nothing recognised", "raw", "Sector/track: 63  Heads: 16  Cylinders: 528"},
         {"vardel 8-bit",
          [](std::vector<std::uint8_t>& s) {
              s[0] = 'A', s[12] = 'B', s[24] = 'C', s[444] = 'J', s[446] = 'R';
          },
-         {}, "Vardel DoS 8-bit", "CONTENT_VARDEL", "hdf256", "Sector/track: 32  Heads: 32  Cylinders: 3894"},
+         {}, "Vardel DoS 8-bit", "Vardel disk", "hdf256", "Sector/track: 32  Heads: 32  Cylinders: 3894"},
         {"vardel with --format",
          [](std::vector<std::uint8_t>& s) {
              s[0] = 'A', s[12] = 'B', s[24] = 'C', s[444] = 'J', s[446] = 'R';
          },
-         {"--format", "raw"}, "Vardel DoS 8-bit", "CONTENT_VARDEL", "raw",
+         {"--format", "raw"}, "Vardel DoS 8-bit", "Vardel disk", "raw",
          "Sector/track: 32  Heads: 32  Cylinders: 3894"},
         {"gemdos swapped", [](std::vector<std::uint8_t>& s) { s[454] = 'G', s[457] = 'E', s[456] = 'M'; }, {},
-         "GemDos SW", "CONTENT_GEMDOS", "raw", "Sector/track: 32  Heads: 32  Cylinders: 3894"},
+         "GemDos SW", "Atari root sector", "raw", "Sector/track: 32  Heads: 32  Cylinders: 3894"},
     };
     for (const auto& c : cases) {
         FakeDrives drives;

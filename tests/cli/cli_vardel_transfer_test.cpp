@@ -116,6 +116,36 @@ TEST(CliVardelTransfer, PutThenGetGivesTheFilesBack) {
     EXPECT_EQ(usage.status, 2);
 }
 
+TEST(CliVardelTransfer, PutAndGetShowTheProgressBarAndPrintJson) {
+    FakeDrives drives;
+    TempDir dir;
+    const std::string image = dir.file("disk.img");
+    write_vardel_image(image);
+    write_file(dir.file("game.tap"), tape_of("Manic", Vec(500, 0x42)));
+    write_file(dir.file("notes.doc"), Vec(3));
+
+    const CliRun put = run_cli_in_process(
+        drives, {"vardel", "put", image, dir.file("game.tap"), dir.file("notes.doc"), "--chs", "37,8,32", "--json"}, "",
+        0, true);
+    EXPECT_EQ(put.status, 0) << put.err;
+    EXPECT_EQ(put.out,
+              "{\"stored\":[{\"letter\":\"M\",\"name\":\"Manic\"},{\"letter\":\"H\",\"name\":\"hl1game\"}],"
+              "\"files_taken\":1,\"entries\":2,\"refusals\":0,\"skipped\":1,\"stopped\":false}\n");
+    EXPECT_NE(put.err.find("Adding files... ["), std::string::npos) << put.err;
+    EXPECT_NE(put.err.find("] 100%"), std::string::npos) << put.err;
+    EXPECT_NE(put.err.find("1 file of no ZX Spectrum kind skipped"), std::string::npos) << put.err;
+
+    const std::string out = dir.file("out");
+    std::filesystem::create_directory(out);
+    const CliRun get = run_cli_in_process(
+        drives, {"vardel", "get", image, "m:manic", "H:hl1game", "-C", out, "--chs", "37,8,32", "--json"}, "", 0, true);
+    EXPECT_EQ(get.status, 0) << get.err;
+    EXPECT_EQ(get.out, "{\"written\":[\"Manic.tap\"],\"skipped\":[],\"tapes\":1,\"others\":0,\"stopped\":false}\n");
+    EXPECT_NE(get.err.find("Saving files... ["), std::string::npos) << get.err;
+    EXPECT_NE(get.err.find("] 100%"), std::string::npos) << get.err;
+    EXPECT_EQ(read_file(out + "/Manic.tap").size(), 21u + 504u + 21u + 54u);
+}
+
 TEST(CliVardelTransfer, StopsBetweenFilesAndTellsHowFarItGot) {
     FakeDrives drives;
     TempDir dir;

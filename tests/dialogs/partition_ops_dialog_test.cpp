@@ -145,7 +145,7 @@ TEST(PartitionOpsDialog, PartitionsClickHandsTheSpanBackEvenWhenCancelled) {
     EXPECT_EQ(rig.state.span_start, 500);
     EXPECT_EQ(rig.state.span_count, 300u);
 
-    rig.state.swap_lh = true;
+    rig.state.swap_bytes_on_copy = true;
     rig.ui.file_results.push_back({rig.dir.file("p.img")});
     rig.select(100, 200);
     rig.command(317);

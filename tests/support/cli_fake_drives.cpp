@@ -77,11 +77,11 @@ void add_standard_drives(FakeDrives& drives) {
 }
 
 CliRun run_cli_in_process(FakeDrives& drives, const std::vector<std::string>& args, const std::string& answers,
-                          int stop_at_poll) {
+                          int stop_at_poll, bool progress_bar) {
     std::istringstream in(answers);
     std::ostringstream out, err;
     int polls = 0;
-    cli::CliEnvironment env{drives, in, false, [&] { return stop_at_poll != 0 && ++polls >= stop_at_poll; }};
+    cli::CliEnvironment env{drives, in, progress_bar, [&] { return stop_at_poll != 0 && ++polls >= stop_at_poll; }};
     CliRun run;
     run.status = cli::run_cli(args, out, err, env);
     run.out = out.str();

@@ -51,8 +51,9 @@ struct CliRun {
 };
 
 // Runs the dispatcher with `args`, `answers` on its stdin, and a stop that
-// answers true from the `stop_at_poll`-th poll on (0: never).
+// answers true from the `stop_at_poll`-th poll on (0: never); with
+// `progress_bar` the bar is drawn on err as on a terminal.
 CliRun run_cli_in_process(FakeDrives& drives, const std::vector<std::string>& args, const std::string& answers = "",
-                          int stop_at_poll = 0);
+                          int stop_at_poll = 0, bool progress_bar = false);
 
 }  // namespace retrodisk::testing
