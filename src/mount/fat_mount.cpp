@@ -163,7 +163,7 @@ Outcome<FatMountTree::Place> FatMountTree::find(const std::string& path) {
 
 Outcome<NodeInfo> FatMountTree::stat(const std::string& path) {
     for (const auto& [handle, file] : new_files_)
-        if (!file.added && path_parts(file.path) == path_parts(path)) {
+        if ((!file.added || file.dirty) && path_parts(file.path) == path_parts(path)) {
             NodeInfo info;
             info.size = file.size;
             info.modified = ::time(nullptr);
@@ -233,7 +233,9 @@ Outcome<std::uint64_t> FatMountTree::open(const std::string& path, bool for_writ
     auto place = find(path);
     if (!place) return Outcome<std::uint64_t>::failure(place.error_number());
     if (!place->has_entry || place->entry.is_directory()) return Outcome<std::uint64_t>::failure(EISDIR);
-    if (for_writing) return Outcome<std::uint64_t>::failure(writable_ ? EPERM : EROFS);
+    if (for_writing && !writable_) return Outcome<std::uint64_t>::failure(EROFS);
+    if (for_writing && (place->entry.attributes & ATTR_READ_ONLY) != 0) return Outcome<std::uint64_t>::failure(EACCES);
+    if (for_writing) return open_for_writing(path, *place);
     auto chain = file_chain(*volumes_[place->volume].volume, place->entry);
     if (!chain) {
         log_(path + ": " + chain.error().describe());
@@ -245,6 +247,16 @@ Outcome<std::uint64_t> FatMountTree::open(const std::string& path, bool for_writ
 }
 
 Outcome<std::size_t> FatMountTree::read(std::uint64_t handle, std::uint64_t offset, MutableBytes into) {
+    if (auto spool = new_files_.find(handle); spool != new_files_.end()) {
+        NewFile& file = spool->second;
+        if (offset >= file.size) return std::size_t{0};
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), file.size - offset));
+        if (auto read = read_exact(*file.device, offset, into.first(n)); !read) {
+            log_(file.path + ": " + read.error().describe());
+            return Outcome<std::size_t>::failure(EIO);
+        }
+        return n;
+    }
     auto it = open_files_.find(handle);
     if (it == open_files_.end()) return Outcome<std::size_t>::failure(EBADF);
     const OpenFile& file = it->second;
@@ -361,26 +373,69 @@ Outcome<std::uint64_t> FatMountTree::create(const std::string& path) {
     if (find(path)) return Outcome<std::uint64_t>::failure(EEXIST);
     for (const auto& [h, file] : new_files_)
         if (same_ignoring_case(file.path, path)) return Outcome<std::uint64_t>::failure(EEXIST);
-    if (scratch_.path().empty()) return Outcome<std::uint64_t>::failure(EIO);
-    const std::uint64_t handle = next_handle_++;
     NewFile file;
     file.path = path;
     file.volume = parent->volume;
     file.folder = parent->folder;
     file.held_back = held_back;
+    return spooled(std::move(file), parent->name);
+}
+
+Outcome<std::uint64_t> FatMountTree::spooled(NewFile file, const std::string& name) {
+    if (scratch_.path().empty()) return Outcome<std::uint64_t>::failure(EIO);
+    const std::uint64_t handle = next_handle_++;
     std::error_code error;
     const auto folder = scratch_.path() / std::to_string(handle);
     std::filesystem::create_directory(folder, error);
-    file.spool = folder / parent->name;
-    auto device = error ? Result<std::unique_ptr<BlockDevice>>(Error{"The spool file could not be made.", path,
+    file.spool = folder / name;
+    auto device = error ? Result<std::unique_ptr<BlockDevice>>(Error{"The spool file could not be made.", file.path,
                                                                         MessageIcon::Error, error.message()})
                         : open_device(file.spool.string(), OpenMode::CreateNew);
     if (!device) {
-        log_(path + ": " + device.error().describe());
+        log_(file.path + ": " + device.error().describe());
         return Outcome<std::uint64_t>::failure(EIO);
     }
     file.device = std::move(*device);
     new_files_[handle] = std::move(file);
+    return handle;
+}
+
+Outcome<std::uint64_t> FatMountTree::open_for_writing(const std::string& path, const Place& place) {
+    for (const auto& [h, file] : new_files_)
+        if (path_parts(file.path) == path_parts(path)) {
+            log_(path + ": it is being written by another program; one writer at a time.");
+            return Outcome<std::uint64_t>::failure(EBUSY);
+        }
+    auto parent = parent_of(path);
+    if (!parent) return Outcome<std::uint64_t>::failure(parent.error_number());
+    FatVolume& v = *volumes_[place.volume].volume;
+    auto chain = file_chain(v, place.entry);
+    if (!chain) {
+        log_(path + ": " + chain.error().describe());
+        return Outcome<std::uint64_t>::failure(EIO);
+    }
+    NewFile file;
+    file.path = path;
+    file.volume = parent->volume;
+    file.folder = parent->folder;
+    file.size = place.entry.size;
+    file.added = true;  // its entry is there: replaced when it is closed after a change
+    file.dirty = false;
+    // The spool starts as a copy of the file, read in runs.
+    auto handle = spooled(std::move(file), dotted_name(place.entry.name, v.code_page()));
+    if (!handle) return handle;
+    NewFile& spool = new_files_.at(*handle);
+    std::vector<std::uint8_t> run(RUN_BYTES);
+    for (std::uint64_t at = 0; at < spool.size; at += run.size()) {
+        const MutableBytes part = MutableBytes(run).first(static_cast<std::size_t>(std::min<std::uint64_t>(run.size(), spool.size - at)));
+        auto copied = read_file_bytes(v, *chain, at, part);
+        auto written = copied ? write_all(*spool.device, at, part) : Result<void>(copied.error());
+        if (!written) {
+            log_(path + ": " + written.error().describe());
+            drop_new(*handle);
+            return Outcome<std::uint64_t>::failure(EIO);
+        }
+    }
     return handle;
 }
 
@@ -411,13 +466,6 @@ int FatMountTree::add_new(NewFile& file) {
     FatVolume& v = *volumes_[file.volume].volume;
     auto directory = loaded(file.volume, file.folder);
     if (!directory) return directory.error_number();
-    if (file.added) {
-        // Written again after it was added: the new content replaces it.
-        const auto q = find_entry(*directory, file.spool.filename().string(), v.code_page());
-        if (q) {
-            if (auto removed = remove_entry(v, *directory, *q); !removed) return error_number_of(file.path, removed.error());
-        }
-    }
     class Collect final : public AddObserver {
     public:
         void message(const Error& error) override { errors.push_back(error); }
@@ -426,6 +474,9 @@ int FatMountTree::add_new(NewFile& file) {
     AddFilesOptions options;
     options.use_file_time = true;  // the spool's: the time of the last write, or the one set
     options.now = [] { return static_cast<std::int64_t>(::time(nullptr)); };
+    // Written again after it was added, or a file of the volume written
+    // into: the new content replaces the entry's.
+    options.replace_existing = file.added;
     const AddFilesOutcome outcome = add_files(v, *directory, {file.spool.string()}, file.path, options, observer);
     changed(file.volume, file.folder);
     if (outcome.added == 1) {
@@ -450,7 +501,19 @@ int FatMountTree::truncate(const std::string& path, std::uint64_t size) {
         file.dirty = true;
         return 0;
     }
-    return find(path) ? -EPERM : -ENOENT;
+    // A file of the volume, not open: written through a spool as if it were.
+    auto place = find(path);
+    if (!place) return -place.error_number();
+    if (!place->has_entry || place->entry.is_directory()) return -EISDIR;
+    if (place->entry.size == size) return 0;
+    auto handle = open(path, true);
+    if (!handle) return -handle.error_number();
+    int cut = truncate(path, size);
+    NewFile& file = new_files_.at(*handle);
+    const int added = cut == 0 && file.dirty ? add_new(file) : 0;
+    file.dirty = false;
+    release(*handle);
+    return cut != 0 ? cut : -added;
 }
 
 int FatMountTree::remove(const std::string& path, bool folder) {
@@ -596,9 +659,9 @@ int FatMountTree::make_folder(const std::string& path) {
 int FatMountTree::set_time(const std::string& path, std::int64_t modified) {
     if (!writable_) return -EROFS;
     for (auto& [handle, file] : new_files_) {
-        if (file.added || path_parts(file.path) != path_parts(path)) continue;
-        // A file not yet added takes its time from its spool file, as "Add
-        // files" takes a PC file's last-write time.
+        if ((file.added && !file.dirty) || path_parts(file.path) != path_parts(path)) continue;
+        // A file not yet added (or changed since) takes its time from its
+        // spool file, as "Add files" takes a PC file's last-write time.
         struct timespec times[2] = {{static_cast<time_t>(modified), 0}, {static_cast<time_t>(modified), 0}};
         if (::utimensat(AT_FDCWD, file.spool.c_str(), times, 0) != 0) return -EIO;
         file.dirty = true;

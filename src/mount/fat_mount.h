@@ -126,6 +126,10 @@ private:
     // The new file at `path` that is not on the volume yet.
     NewFile* held_file(const std::string& path);
     int rename_new(std::uint64_t handle, const std::string& to);
+    // A spool file for `file` named `name`, and its handle.
+    Outcome<std::uint64_t> spooled(NewFile file, const std::string& name);
+    // A file of the volume opened for writing: a spool holding its bytes.
+    Outcome<std::uint64_t> open_for_writing(const std::string& path, const Place& place);
     // Ends a new file that is closed: its spool goes.
     void drop_new(std::uint64_t handle);
     int remove(const std::string& path, bool folder);

@@ -259,6 +259,50 @@ TEST(CliMount, RsyncInAndRenamesReadBackThroughMtools) {
     EXPECT_TRUE(std::equal(bytes.begin() + reserved, bytes.begin() + reserved + fat, bytes.begin() + reserved + fat));
 }
 
+TEST(CliMount, OverwriteAndTruncateReadBackThroughMtools) {
+    SKIP_WITHOUT_MOUNTS();
+    ::setenv("TZ", "UTC", 1);
+    if (run("command -v rsync >/dev/null") != 0) GTEST_SKIP() << "rsync missing";
+    TempDir dir;
+    const std::string disk = dir.file("disk.img");
+    make_blank_disk(disk, 40000);
+    ASSERT_EQ(make_fat16(disk, 0, 40000, "-s 2"), 0);
+    const std::string fresh = fsck_findings(disk, 0, 40000, dir);
+    put_tree(dir, disk, 0);
+    const std::string mnt = dir.file("mnt");
+    fs::create_directories(mnt);
+    MountRun mount(disk, mnt);
+    ASSERT_TRUE(mount.mounted()) << mount.errors();
+    // The same changes on the volume and on the PC tree, each time set
+    // after it so that both sides agree.
+    const std::string changes =
+        "printf XYZ | dd of=BIG.BIN bs=1 seek=70000 conv=notrunc status=none && "  // bytes within a file
+        "truncate -s 1000 SUB/DEEP/NOTE.TXT && "                                   // shorter
+        "truncate -s 40000 EMPTY.DAT && "                                          // longer, from nothing
+        "echo more >> README.TXT && "                                              // appended
+        "printf new > SUB/NEW.TXT && printf newer > SUB/NEW.TXT && "              // over a file (O_TRUNC)
+        "touch -d '2010-01-02 03:04:06' BIG.BIN SUB/DEEP/NOTE.TXT EMPTY.DAT README.TXT SUB/NEW.TXT";
+    ASSERT_EQ(run("cd '" + mnt + "' && " + changes), 0) << mount.errors();
+    ASSERT_EQ(run("cd '" + dir.file("tree") + "' && " + changes), 0);
+    EXPECT_TRUE(files_below(mnt) == files_below(dir.file("tree")));
+    // rsync -a over files that are there: each is written under a hidden
+    // name and renamed over the old one.
+    ASSERT_EQ(run("cd '" + dir.file("tree") + "' && printf changed > README.TXT && truncate -s 123456 BIG.BIN && "
+                  "touch -d '2011-01-01 00:00:00' README.TXT BIG.BIN"),
+              0);
+    ASSERT_EQ(run("rsync -a '" + dir.file("tree") + "'/ '" + mnt + "/' 2>&1"), 0) << mount.errors();
+    EXPECT_TRUE(files_below(mnt) == files_below(dir.file("tree")));
+    EXPECT_EQ(mount.unmount(), 0) << mount.errors();
+
+    EXPECT_EQ(fsck_findings(disk, 0, 40000, dir), fresh);
+    fs::create_directories(dir.path() / "mtools");
+    ASSERT_EQ(mtools("mcopy -s -m", disk, 0, "'::*' '" + dir.file("mtools") + "'").status, 0);
+    EXPECT_TRUE(files_below(dir.file("mtools")) == files_below(dir.file("tree")));
+    const Vec bytes = read_file(disk);
+    const std::uint32_t fat = (bytes[0x16] | bytes[0x17] << 8) * 512u, reserved = (bytes[0x0E] | bytes[0x0F] << 8) * 512u;
+    EXPECT_TRUE(std::equal(bytes.begin() + reserved, bytes.begin() + reserved + fat, bytes.begin() + reserved + fat));
+}
+
 TEST(CliMount, TwoProgramsWritingAtOnceEachGetTheirFile) {
     SKIP_WITHOUT_MOUNTS();
     TempDir dir;
