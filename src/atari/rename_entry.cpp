@@ -40,7 +40,9 @@ Result<void> rename_entry(FatVolume& volume, Directory& from, std::size_t q, Dir
         const ShortName before = e.name;
         std::copy(stored.begin(), stored.end(), bytes.begin() + ENTRY_NAME);
         if (auto written = from.write_back(volume, q); !written) {
+            // A write that stopped half way may have reached the disk.
             std::copy(before.begin(), before.end(), bytes.begin() + ENTRY_NAME);
+            (void)from.write_back(volume, q);
             return written.error();
         }
         return {};
@@ -53,6 +55,7 @@ Result<void> rename_entry(FatVolume& volume, Directory& from, std::size_t q, Dir
     old_bytes[ENTRY_NAME] = ENTRY_DELETED;
     if (auto written = from.write_back(volume, q); !written) {
         old_bytes[ENTRY_NAME] = first;
+        (void)from.write_back(volume, q);
         return written.error();
     }
     // A failure after the old entry went gives it back (and the folder its
@@ -74,6 +77,7 @@ Result<void> rename_entry(FatVolume& volume, Directory& from, std::size_t q, Dir
     write_entry(new_bytes, e);
     if (auto written = to.write_back(volume, *place); !written) {
         std::copy(was.begin(), was.end(), new_bytes.begin());
+        (void)to.write_back(volume, *place);
         return give_back(written.error());
     }
     return {};
