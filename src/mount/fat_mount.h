@@ -19,8 +19,11 @@
 // still so when the mount ends is not written, and the log says so. Rename
 // moves the entry within its folder or across folders of one volume
 // (rename_entry.h), replacing a file or empty folder of the new name; across
-// volumes it is EXDEV. Not built yet, and refused with EPERM: writing into a
-// file that is on the volume (overwrite, truncate).
+// volumes it is EXDEV. A file of the volume opened for writing (or
+// truncated) is copied into a spool and written back on close or fsync when
+// it changed: "Add files" replaces it (its data, both FATs, the entry
+// rewritten in place, then the old chain freed). One writer per file at a
+// time (EBUSY for a second).
 //
 // Folders are read once and kept until a write changes them. A hostile volume is shown as
 // far as it holds together: a folder whose cluster is one of the folders
