@@ -9,7 +9,7 @@
 set -euo pipefail
 
 want=(build-essential cmake ninja-build libgtest-dev libgmock-dev
-      dosfstools mtools parted fdisk fuse-emulator-utils pkg-config libspectrum-dev
+      dosfstools mtools parted fdisk rsync fuse-emulator-utils pkg-config libspectrum-dev
       libfuse3-dev fuse3)  # retrodisk mount and its tests
 want+=(clang libclang-rt-14-dev llvm)  # scripts/sanitize.sh: sanitizers, libFuzzer, symbolizer
 need_i386=0

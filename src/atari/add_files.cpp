@@ -6,6 +6,7 @@
 #include "atari/atari_texts.h"
 #include "atari/cluster_run.h"
 #include "atari/pc_to_dos.h"
+#include "atari/remove_entry.h"
 #include "atari/short_names.h"
 #include "atari/write_texts.h"
 #include "platform/file_device.h"
@@ -129,6 +130,19 @@ struct FileRun {
         return then;
     }
 
+    // The file (not a folder) of the folder with that short name, and where.
+    std::optional<std::size_t> replaced_at{};
+    std::optional<DirEntry> file_named(const ShortName& name) {
+        replaced_at.reset();
+        for (std::size_t q : directory.listed_positions()) {
+            const DirEntry e = directory.entry(q);
+            if (e.name != name || e.is_directory() || e.is_volume_label()) continue;
+            replaced_at = q;
+            return e;
+        }
+        return std::nullopt;
+    }
+
     Step add(const std::string& path) {
         const std::string name = file_name_of(path);
         observer.handling(name);
@@ -143,8 +157,9 @@ struct FileRun {
         const std::uint64_t cluster = volume.geometry().cluster_bytes();
         const auto needed = static_cast<std::uint32_t>((size + cluster - 1) / cluster);
         if (volume.free_clusters() < needed) return refuse(atari_texts::no_place_for_file(selection), Step::NextFile);
-        if (directory.name_in_use(*short_name)) return refuse(atari_texts::name_exists_file(), Step::NextFile);
-        const auto q = entry_place(volume, directory, atari_texts::dir_full_file);
+        const std::optional<DirEntry> replaced = options.replace_existing ? file_named(*short_name) : std::nullopt;
+        if (!replaced && directory.name_in_use(*short_name)) return refuse(atari_texts::name_exists_file(), Step::NextFile);
+        const auto q = replaced ? Result<std::size_t>(*replaced_at) : entry_place(volume, directory, atari_texts::dir_full_file);
         if (!q) return refuse(q.error(), Step::EndRun);
 
         // The data first, then both FAT copies, so that the entry never
@@ -165,11 +180,20 @@ struct FileRun {
         e.date = stamp.date;
         e.first_cluster = taken.first();
         e.size = static_cast<std::uint32_t>(size);
+        if (replaced) e.attributes = replaced->attributes;
         if (auto put = put_entry(volume, directory, *q, e, false); !put) {
             // The entry cannot be written: the clusters go back.
             taken.give_back();
             (void)volume.write_fats();
             return refuse(atari_texts::device_write_failed(put.error().describe()), Step::EndRun);
+        }
+        // The old file's clusters go back once the entry no longer names them.
+        if (replaced) {
+            free_chain(volume, replaced->first_cluster);
+            if (auto fats = volume.write_fats(); !fats) {
+                outcome.fats_failed = atari_texts::device_write_failed(fats.error().describe());
+                return refuse(*outcome.fats_failed, Step::EndRun);
+            }
         }
         volume.take_free_clusters(static_cast<std::uint32_t>(taken.clusters().size()));
         ++outcome.added;

@@ -53,6 +53,14 @@ struct AddFilesOptions {
     bool use_file_time = true;
     // The current time, in seconds since 1970 (UTC).
     std::function<std::int64_t()> now;
+    // A file whose short name a file of the folder already has replaces it
+    // (what writing into a file of a mounted volume does on close), in the
+    // order that keeps one of the two whole: the new data, both FATs, then
+    // the entry rewritten in place (the old attributes kept), then the old
+    // chain freed in both FATs. A stop leaves the old file or the new one,
+    // and at most clusters that no entry owns. A folder of that name is
+    // never replaced.
+    bool replace_existing = false;
 };
 
 // A file added under a short name that is not its PC name in capitals.

@@ -233,7 +233,15 @@ Result<void> FatVolume::write_fats() {
 void FatVolume::count_free_space() {
     // Clusters past the end of the FAT image read as taken (fat_entry).
     std::uint32_t free = 0;
-    for (std::uint32_t c = FIRST_CLUSTER; c <= geometry_.last_cluster(); ++c) free += fat_entry(c) == FAT_FREE;
+    if (geometry_.fat_bits == 12) {
+        for (std::uint32_t c = FIRST_CLUSTER; c <= geometry_.last_cluster(); ++c) free += fat_entry(c) == FAT_FREE;
+    } else {
+        // 16-bit entries straight from the image: counted after each file
+        // added, so kept to one pass over the bytes.
+        const std::size_t end = std::min(fat_image_.size() / 2, std::size_t{geometry_.last_cluster()} + 1);
+        const std::uint8_t* fat = fat_image_.data();
+        for (std::size_t c = FIRST_CLUSTER; c < end; ++c) free += (fat[2 * c] | fat[2 * c + 1]) == 0;
+    }
     free_clusters_ = free;
     used_clusters_ = geometry_.cluster_count - free;
 }

@@ -9,7 +9,6 @@ namespace retrodisk {
 
 Result<void> remove_entry(FatVolume& volume, Directory& directory, std::size_t q) {
     const DirEntry e = directory.entry(q);
-    const VolumeGeometry& g = volume.geometry();
     if (e.is_directory()) {
         Directory folder;
         if (auto loaded = folder.load_subdirectory(volume, e.first_cluster); !loaded) return loaded.error();
@@ -22,17 +21,22 @@ Result<void> remove_entry(FatVolume& volume, Directory& directory, std::size_t q
         bytes[ENTRY_NAME] = first;
         return written.error();
     }
+    free_chain(volume, e.first_cluster);
+    auto fats = volume.write_fats();
+    volume.count_free_space();
+    return fats;
+}
+
+void free_chain(FatVolume& volume, std::uint32_t first) {
+    const VolumeGeometry& g = volume.geometry();
     std::vector<bool> seen(static_cast<std::size_t>(g.last_cluster()) + 1, false);
-    for (std::uint32_t c = e.first_cluster; g.is_cluster(c) && !seen[c];) {
+    for (std::uint32_t c = first; g.is_cluster(c) && !seen[c];) {
         seen[c] = true;
         const auto next = volume.next_cluster(c);
         volume.set_fat_entry(c, FAT_FREE);
         if (!next) break;
         c = *next;
     }
-    auto fats = volume.write_fats();
-    volume.count_free_space();
-    return fats;
 }
 
 }  // namespace retrodisk

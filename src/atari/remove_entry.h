@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "atari/directory.h"
 #include "atari/fat_volume.h"
@@ -20,5 +21,9 @@ namespace retrodisk {
 // when it lists nothing (folder_not_empty otherwise); nothing is changed
 // when the entry's sector cannot be written. Ends with the free space counted.
 Result<void> remove_entry(FatVolume& volume, Directory& directory, std::size_t q);
+
+// Marks the chain from `first` free in the FAT in memory, as far as it holds
+// together (the caller writes the FATs).
+void free_chain(FatVolume& volume, std::uint32_t first);
 
 }  // namespace retrodisk

@@ -14,6 +14,7 @@
 #include "atari/file_chain.h"
 #include "atari/gemdos_session.h"
 #include "atari/remove_entry.h"
+#include "atari/rename_entry.h"
 #include "atari/short_names.h"
 #include "atari/write_texts.h"
 #include "platform/file_device.h"
@@ -62,8 +63,12 @@ FatMountTree::FatMountTree(std::vector<MountedVolume> volumes, bool volume_is_ro
 
 FatMountTree::~FatMountTree() {
     // What is still open is written out before the mount ends.
-    for (auto& [handle, file] : new_files_)
-        if (file.dirty) add_new(file);
+    for (auto& [handle, file] : new_files_) {
+        if (file.held_back && !file.path.empty())
+            log_(file.path + ": its name cannot be held by the volume and it was never renamed: not written.");
+        else if (file.dirty)
+            add_new(file);
+    }
 }
 
 NodeInfo FatMountTree::root_info() const {
@@ -158,7 +163,7 @@ Outcome<FatMountTree::Place> FatMountTree::find(const std::string& path) {
 
 Outcome<NodeInfo> FatMountTree::stat(const std::string& path) {
     for (const auto& [handle, file] : new_files_)
-        if (!file.added && path_parts(file.path) == path_parts(path)) {
+        if ((!file.added || file.dirty) && path_parts(file.path) == path_parts(path)) {
             NodeInfo info;
             info.size = file.size;
             info.modified = ::time(nullptr);
@@ -228,7 +233,9 @@ Outcome<std::uint64_t> FatMountTree::open(const std::string& path, bool for_writ
     auto place = find(path);
     if (!place) return Outcome<std::uint64_t>::failure(place.error_number());
     if (!place->has_entry || place->entry.is_directory()) return Outcome<std::uint64_t>::failure(EISDIR);
-    if (for_writing) return Outcome<std::uint64_t>::failure(writable_ ? EPERM : EROFS);
+    if (for_writing && !writable_) return Outcome<std::uint64_t>::failure(EROFS);
+    if (for_writing && (place->entry.attributes & ATTR_READ_ONLY) != 0) return Outcome<std::uint64_t>::failure(EACCES);
+    if (for_writing) return open_for_writing(path, *place);
     auto chain = file_chain(*volumes_[place->volume].volume, place->entry);
     if (!chain) {
         log_(path + ": " + chain.error().describe());
@@ -240,6 +247,16 @@ Outcome<std::uint64_t> FatMountTree::open(const std::string& path, bool for_writ
 }
 
 Outcome<std::size_t> FatMountTree::read(std::uint64_t handle, std::uint64_t offset, MutableBytes into) {
+    if (auto spool = new_files_.find(handle); spool != new_files_.end()) {
+        NewFile& file = spool->second;
+        if (offset >= file.size) return std::size_t{0};
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), file.size - offset));
+        if (auto read = read_exact(*file.device, offset, into.first(n)); !read) {
+            log_(file.path + ": " + read.error().describe());
+            return Outcome<std::size_t>::failure(EIO);
+        }
+        return n;
+    }
     auto it = open_files_.find(handle);
     if (it == open_files_.end()) return Outcome<std::size_t>::failure(EBADF);
     const OpenFile& file = it->second;
@@ -255,13 +272,33 @@ Outcome<std::size_t> FatMountTree::read(std::uint64_t handle, std::uint64_t offs
 int FatMountTree::release(std::uint64_t handle) {
     open_files_.erase(handle);
     if (auto it = new_files_.find(handle); it != new_files_.end()) {
-        if (it->second.dirty) add_new(it->second);
-        std::error_code ignored;
-        it->second.device.reset();
-        std::filesystem::remove_all(it->second.spool.parent_path(), ignored);
-        new_files_.erase(it);
+        NewFile& file = it->second;
+        file.device.reset();
+        file.open = false;
+        if (file.held_back && !file.path.empty()) return 0;  // kept for a rename
+        if (file.held_back) {  // removed while open
+            drop_new(handle);
+            return 0;
+        }
+        if (file.dirty) add_new(file);
+        drop_new(handle);
     }
     return 0;
+}
+
+void FatMountTree::drop_new(std::uint64_t handle) {
+    auto it = new_files_.find(handle);
+    if (it == new_files_.end()) return;
+    std::error_code ignored;
+    it->second.device.reset();
+    std::filesystem::remove_all(it->second.spool.parent_path(), ignored);
+    new_files_.erase(it);
+}
+
+FatMountTree::NewFile* FatMountTree::held_file(const std::string& path) {
+    for (auto& [handle, file] : new_files_)
+        if (!file.added && path_parts(file.path) == path_parts(path)) return &file;
+    return nullptr;
 }
 
 Outcome<FatMountTree::Parent> FatMountTree::parent_of(const std::string& path) {
@@ -278,6 +315,8 @@ Outcome<FatMountTree::Parent> FatMountTree::parent_of(const std::string& path) {
     if (place->has_entry && !place->entry.is_directory()) return Outcome<Parent>::failure(ENOTDIR);
     parent.volume = place->volume;
     parent.folder = place->has_entry ? place->entry.first_cluster : 0;
+    parent.folders_above = place->folders_above;
+    if (place->has_entry) parent.folders_above.push_back(parent.folder);
     return parent;
 }
 
@@ -304,6 +343,11 @@ int FatMountTree::error_number_of(const std::string& path, const Error& error) {
     return EIO;
 }
 
+bool FatMountTree::holds(const std::string& name, CodePage page) {
+    auto made = short_name_of_pc_name(name, page);
+    return made && same_ignoring_case(dotted_name(*made, page), name);
+}
+
 int FatMountTree::name_problem(const std::string& path, const std::string& name, CodePage page) {
     auto made = short_name_of_pc_name(name, page);
     if (!made) {
@@ -323,29 +367,75 @@ Outcome<std::uint64_t> FatMountTree::create(const std::string& path) {
     auto parent = parent_of(path);
     if (!parent) return Outcome<std::uint64_t>::failure(parent.error_number());
     FatVolume& v = *volumes_[parent->volume].volume;
-    if (int problem = name_problem(path, parent->name, v.code_page())) return Outcome<std::uint64_t>::failure(problem);
+    const bool held_back = parent->name[0] == '.' && !holds(parent->name, v.code_page());
+    if (!held_back)
+        if (int problem = name_problem(path, parent->name, v.code_page())) return Outcome<std::uint64_t>::failure(problem);
     if (find(path)) return Outcome<std::uint64_t>::failure(EEXIST);
     for (const auto& [h, file] : new_files_)
         if (same_ignoring_case(file.path, path)) return Outcome<std::uint64_t>::failure(EEXIST);
-    if (scratch_.path().empty()) return Outcome<std::uint64_t>::failure(EIO);
-    const std::uint64_t handle = next_handle_++;
     NewFile file;
     file.path = path;
     file.volume = parent->volume;
     file.folder = parent->folder;
+    file.held_back = held_back;
+    return spooled(std::move(file), parent->name);
+}
+
+Outcome<std::uint64_t> FatMountTree::spooled(NewFile file, const std::string& name) {
+    if (scratch_.path().empty()) return Outcome<std::uint64_t>::failure(EIO);
+    const std::uint64_t handle = next_handle_++;
     std::error_code error;
     const auto folder = scratch_.path() / std::to_string(handle);
     std::filesystem::create_directory(folder, error);
-    file.spool = folder / parent->name;
-    auto device = error ? Result<std::unique_ptr<BlockDevice>>(Error{"The spool file could not be made.", path,
+    file.spool = folder / name;
+    auto device = error ? Result<std::unique_ptr<BlockDevice>>(Error{"The spool file could not be made.", file.path,
                                                                         MessageIcon::Error, error.message()})
                         : open_device(file.spool.string(), OpenMode::CreateNew);
     if (!device) {
-        log_(path + ": " + device.error().describe());
+        log_(file.path + ": " + device.error().describe());
         return Outcome<std::uint64_t>::failure(EIO);
     }
     file.device = std::move(*device);
     new_files_[handle] = std::move(file);
+    return handle;
+}
+
+Outcome<std::uint64_t> FatMountTree::open_for_writing(const std::string& path, const Place& place) {
+    for (const auto& [h, file] : new_files_)
+        if (path_parts(file.path) == path_parts(path)) {
+            log_(path + ": it is being written by another program; one writer at a time.");
+            return Outcome<std::uint64_t>::failure(EBUSY);
+        }
+    auto parent = parent_of(path);
+    if (!parent) return Outcome<std::uint64_t>::failure(parent.error_number());
+    FatVolume& v = *volumes_[place.volume].volume;
+    auto chain = file_chain(v, place.entry);
+    if (!chain) {
+        log_(path + ": " + chain.error().describe());
+        return Outcome<std::uint64_t>::failure(EIO);
+    }
+    NewFile file;
+    file.path = path;
+    file.volume = parent->volume;
+    file.folder = parent->folder;
+    file.size = place.entry.size;
+    file.added = true;  // its entry is there: replaced when it is closed after a change
+    file.dirty = false;
+    // The spool starts as a copy of the file, read in runs.
+    auto handle = spooled(std::move(file), dotted_name(place.entry.name, v.code_page()));
+    if (!handle) return handle;
+    NewFile& spool = new_files_.at(*handle);
+    std::vector<std::uint8_t> run(RUN_BYTES);
+    for (std::uint64_t at = 0; at < spool.size; at += run.size()) {
+        const MutableBytes part = MutableBytes(run).first(static_cast<std::size_t>(std::min<std::uint64_t>(run.size(), spool.size - at)));
+        auto copied = read_file_bytes(v, *chain, at, part);
+        auto written = copied ? write_all(*spool.device, at, part) : Result<void>(copied.error());
+        if (!written) {
+            log_(path + ": " + written.error().describe());
+            drop_new(*handle);
+            return Outcome<std::uint64_t>::failure(EIO);
+        }
+    }
     return handle;
 }
 
@@ -371,17 +461,11 @@ int FatMountTree::flush(std::uint64_t handle) {
 }
 
 int FatMountTree::add_new(NewFile& file) {
+    if (file.held_back) return 0;  // goes onto the volume when it gets a name it can hold
     file.dirty = false;
     FatVolume& v = *volumes_[file.volume].volume;
     auto directory = loaded(file.volume, file.folder);
     if (!directory) return directory.error_number();
-    if (file.added) {
-        // Written again after it was added: the new content replaces it.
-        const auto q = find_entry(*directory, file.spool.filename().string(), v.code_page());
-        if (q) {
-            if (auto removed = remove_entry(v, *directory, *q); !removed) return error_number_of(file.path, removed.error());
-        }
-    }
     class Collect final : public AddObserver {
     public:
         void message(const Error& error) override { errors.push_back(error); }
@@ -390,6 +474,9 @@ int FatMountTree::add_new(NewFile& file) {
     AddFilesOptions options;
     options.use_file_time = true;  // the spool's: the time of the last write, or the one set
     options.now = [] { return static_cast<std::int64_t>(::time(nullptr)); };
+    // Written again after it was added, or a file of the volume written
+    // into: the new content replaces the entry's.
+    options.replace_existing = file.added;
     const AddFilesOutcome outcome = add_files(v, *directory, {file.spool.string()}, file.path, options, observer);
     changed(file.volume, file.folder);
     if (outcome.added == 1) {
@@ -414,11 +501,31 @@ int FatMountTree::truncate(const std::string& path, std::uint64_t size) {
         file.dirty = true;
         return 0;
     }
-    return find(path) ? -EPERM : -ENOENT;
+    // A file of the volume, not open: written through a spool as if it were.
+    auto place = find(path);
+    if (!place) return -place.error_number();
+    if (!place->has_entry || place->entry.is_directory()) return -EISDIR;
+    if (place->entry.size == size) return 0;
+    auto handle = open(path, true);
+    if (!handle) return -handle.error_number();
+    int cut = truncate(path, size);
+    NewFile& file = new_files_.at(*handle);
+    const int added = cut == 0 && file.dirty ? add_new(file) : 0;
+    file.dirty = false;
+    release(*handle);
+    return cut != 0 ? cut : -added;
 }
 
 int FatMountTree::remove(const std::string& path, bool folder) {
     if (!writable_) return -EROFS;
+    if (NewFile* held = held_file(path); held && held->held_back && !folder) {
+        for (auto& [handle, file] : new_files_)
+            if (&file == held) {
+                if (file.open) file.path.clear();  // dropped when closed
+                else drop_new(handle);
+                return 0;
+            }
+    }
     auto parent = parent_of(path);
     if (!parent) return -parent.error_number();
     auto place = find(path);
@@ -434,6 +541,97 @@ int FatMountTree::remove(const std::string& path, bool folder) {
     changed(parent->volume, parent->folder);
     if (folder) changed(parent->volume, place->entry.first_cluster);
     return removed ? 0 : -error_number_of(path, removed.error());
+}
+
+int FatMountTree::rename_new(std::uint64_t handle, const std::string& to) {
+    NewFile& file = new_files_.at(handle);
+    auto target = parent_of(to);
+    if (!target) return -target.error_number();
+    FatVolume& v = *volumes_[target->volume].volume;
+    const bool held_back = target->name[0] == '.' && !holds(target->name, v.code_page());
+    if (!held_back)
+        if (int problem = name_problem(to, target->name, v.code_page())) return -problem;
+    if (auto there = find(to)) {
+        if (!there->has_entry || there->entry.is_directory()) return -EISDIR;
+        if (!held_back)
+            if (int removed = remove(to, false)) return removed;
+    }
+    const std::filesystem::path spool = file.spool.parent_path() / target->name;
+    std::error_code error;
+    std::filesystem::rename(file.spool, spool, error);
+    if (error) {
+        log_(to + ": the spool file could not be renamed: " + error.message());
+        return -EIO;
+    }
+    file.spool = spool;
+    file.path = to;
+    file.volume = target->volume;
+    file.folder = target->folder;
+    file.held_back = held_back;
+    file.dirty = true;
+    if (file.open || held_back) return 0;  // added when closed, or renamed again
+    const int added = add_new(file);
+    drop_new(handle);
+    return -added;
+}
+
+int FatMountTree::rename(const std::string& from, const std::string& to) {
+    if (!writable_) return -EROFS;
+    for (auto& [handle, file] : new_files_)
+        if (!file.added && path_parts(file.path) == path_parts(from)) return rename_new(handle, to);
+    if (path_parts(from) == path_parts(to)) return 0;
+    auto source = parent_of(from);
+    if (!source) return -source.error_number();
+    auto target = parent_of(to);
+    if (!target) return -target.error_number();
+    if (source->volume != target->volume) return -EXDEV;
+    auto place = find(from);
+    if (!place) return -place.error_number();
+    if (!place->has_entry) return -EBUSY;  // a volume's root
+    FatVolume& v = *volumes_[source->volume].volume;
+    if (int problem = name_problem(to, target->name, v.code_page())) return -problem;
+    const bool moves_folder = place->entry.is_directory();
+    if (moves_folder && std::find(target->folders_above.begin(), target->folders_above.end(),
+                                  std::uint32_t{place->entry.first_cluster}) != target->folders_above.end()) {
+        log_(to + ": a folder cannot go into itself or a folder below it.");
+        return -EINVAL;
+    }
+    const bool same_folder = source->folder == target->folder;
+    // A name already there is replaced, as rename replaces it: a file by a
+    // file, an empty folder by a folder (a change of case is no clash).
+    if (auto there = find(to); there && !(same_folder && same_ignoring_case(source->name, target->name))) {
+        if (there->entry.is_directory() != moves_folder) return moves_folder ? -ENOTDIR : -EISDIR;
+        if (int removed = remove(to, moves_folder)) return removed;
+    }
+    auto from_folder = loaded(source->volume, source->folder);
+    if (!from_folder) return -from_folder.error_number();
+    const auto q = find_entry(*from_folder, source->name, v.code_page());
+    if (!q) return -ENOENT;
+    auto name = short_name_of_pc_name(target->name, v.code_page());
+    if (!name) return -error_number_of(to, name.error());
+    Result<void> renamed;
+    if (same_folder) {
+        renamed = rename_entry(v, *from_folder, *q, *from_folder, *name);
+    } else {
+        auto to_folder = loaded(target->volume, target->folder);
+        if (!to_folder) return -to_folder.error_number();
+        renamed = rename_entry(v, *from_folder, *q, *to_folder, *name);
+    }
+    changed(source->volume, source->folder);
+    changed(target->volume, target->folder);
+    if (moves_folder) changed(source->volume, place->entry.first_cluster);
+    if (!renamed) return -error_number_of(to, renamed.error());
+    // A file still open that was added under the old name follows it.
+    for (auto& [handle, file] : new_files_) {
+        if (!file.added || path_parts(file.path) != path_parts(from)) continue;
+        const std::filesystem::path spool = file.spool.parent_path() / target->name;
+        std::error_code error;
+        std::filesystem::rename(file.spool, spool, error);
+        if (!error) file.spool = spool;
+        file.path = to;
+        file.folder = target->folder;
+    }
+    return 0;
 }
 
 int FatMountTree::unlink(const std::string& path) { return remove(path, false); }
@@ -461,9 +659,9 @@ int FatMountTree::make_folder(const std::string& path) {
 int FatMountTree::set_time(const std::string& path, std::int64_t modified) {
     if (!writable_) return -EROFS;
     for (auto& [handle, file] : new_files_) {
-        if (file.added || path_parts(file.path) != path_parts(path)) continue;
-        // A file not yet added takes its time from its spool file, as "Add
-        // files" takes a PC file's last-write time.
+        if ((file.added && !file.dirty) || path_parts(file.path) != path_parts(path)) continue;
+        // A file not yet added (or changed since) takes its time from its
+        // spool file, as "Add files" takes a PC file's last-write time.
         struct timespec times[2] = {{static_cast<time_t>(modified), 0}, {static_cast<time_t>(modified), 0}};
         if (::utimensat(AT_FDCWD, file.spool.c_str(), times, 0) != 0) return -EIO;
         file.dirty = true;

@@ -12,9 +12,18 @@
 // then free the chain; mkdir is "New folder"; a new time is written into
 // the entry. A name that "Add files" would change (cut to 8.3, spaces made
 // "_", a character refused) is refused with EINVAL and a log line; only the
-// case of a-z may differ, as FAT keeps capitals. Not built yet, and refused
-// with EPERM: writing into a file that is on the volume (overwrite,
-// truncate), and rename.
+// case of a-z may differ, as FAT keeps capitals. A new file with a hidden
+// name the volume cannot hold (".name.XXXXXX", as rsync and editors name a
+// file while they write it) stays in its spool, also when closed, until it
+// is renamed to a name the volume holds (then it is added) or removed; one
+// still so when the mount ends is not written, and the log says so. Rename
+// moves the entry within its folder or across folders of one volume
+// (rename_entry.h), replacing a file or empty folder of the new name; across
+// volumes it is EXDEV. A file of the volume opened for writing (or
+// truncated) is copied into a spool and written back on close or fsync when
+// it changed: "Add files" replaces it (its data, both FATs, the entry
+// rewritten in place, then the old chain freed). One writer per file at a
+// time (EBUSY for a second).
 //
 // Folders are read once and kept until a write changes them. A hostile volume is shown as
 // far as it holds together: a folder whose cluster is one of the folders
@@ -65,7 +74,7 @@ public:
     int unlink(const std::string& path) override;
     int make_folder(const std::string& path) override;
     int remove_folder(const std::string& path) override;
-    int rename(const std::string& /*from*/, const std::string& /*to*/) override { return writable_ ? -EPERM : -EROFS; }
+    int rename(const std::string& from, const std::string& to) override;
     int set_time(const std::string& path, std::int64_t modified) override;
 
 private:
@@ -95,12 +104,19 @@ private:
         std::uint64_t size = 0;
         bool added = false;
         bool dirty = true;
+        bool open = true;
+        // A hidden name the volume cannot hold (".name.XXXXXX", as copying
+        // tools name a file while they write it): kept in the spool, also
+        // after it is closed, until it is renamed to a name the volume
+        // holds or removed.
+        bool held_back = false;
     };
     // The folder a new name goes into, and the name.
     struct Parent {
         std::size_t volume = 0;
         std::uint32_t folder = 0;
         std::string name;
+        std::vector<std::uint32_t> folders_above;  // the folder's own cluster last, the root as 0
     };
     Outcome<Parent> parent_of(const std::string& path);
     // The folder loaded for a change, and the position of `name` in it.
@@ -108,6 +124,17 @@ private:
     // 0 when `name` goes onto the volume as it is (a-z may become A-Z).
     int name_problem(const std::string& path, const std::string& name, CodePage page);
     int add_new(NewFile& file);
+    // True when `name` goes onto the volume as it is (a-z may become A-Z).
+    static bool holds(const std::string& name, CodePage page);
+    // The new file at `path` that is not on the volume yet.
+    NewFile* held_file(const std::string& path);
+    int rename_new(std::uint64_t handle, const std::string& to);
+    // A spool file for `file` named `name`, and its handle.
+    Outcome<std::uint64_t> spooled(NewFile file, const std::string& name);
+    // A file of the volume opened for writing: a spool holding its bytes.
+    Outcome<std::uint64_t> open_for_writing(const std::string& path, const Place& place);
+    // Ends a new file that is closed: its spool goes.
+    void drop_new(std::uint64_t handle);
     int remove(const std::string& path, bool folder);
     void changed(std::size_t volume, std::uint32_t folder) { folders_.erase({volume, folder}); }
     // The error number of the engine's message, and the log line.

@@ -203,6 +203,136 @@ TEST(CliMount, FilesCopiedInReadBackThroughMtoolsAndFsckFindsNothing) {
     }
 }
 
+// The cluster that the ".." entry of root folder `name` (11 bytes as
+// stored) names, read from the bytes of a lone FAT16 volume.
+std::uint32_t dotdot_of_root_folder(const Vec& bytes, const std::string& name) {
+    auto le16 = [&](std::size_t at) { return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8; };
+    const std::uint32_t sector = le16(0x0B), per_cluster = bytes[0x0D], reserved = le16(0x0E);
+    const std::uint32_t root = reserved + 2 * le16(0x16), root_sectors = le16(0x11) * 32 / sector;
+    for (std::size_t at = std::size_t{root} * sector; at < std::size_t{root + root_sectors} * sector; at += 32) {
+        if (std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + 11)) != name)
+            continue;
+        const std::size_t cluster = std::size_t{root + root_sectors} * sector + (le16(at + 26) - 2) * per_cluster * sector;
+        return le16(cluster + 32 + 26);
+    }
+    return 0xFFFFFFFF;
+}
+
+TEST(CliMount, RsyncInAndRenamesReadBackThroughMtools) {
+    SKIP_WITHOUT_MOUNTS();
+    ::setenv("TZ", "UTC", 1);
+    if (run("command -v rsync >/dev/null") != 0) GTEST_SKIP() << "rsync missing";
+    TempDir dir;
+    const std::string disk = dir.file("disk.img");
+    make_blank_disk(disk, 40000);
+    ASSERT_EQ(make_fat16(disk, 0, 40000, "-s 2"), 0);
+    const std::string fresh = fsck_findings(disk, 0, 40000, dir);
+    make_tree(dir);
+    const std::string mnt = dir.file("mnt");
+    fs::create_directories(mnt);
+    MountRun mount(disk, mnt);
+    ASSERT_TRUE(mount.mounted()) << mount.errors();
+    // rsync writes each file under a hidden temporary name, then renames it.
+    ASSERT_EQ(run("rsync -a '" + dir.file("tree") + "'/ '" + mnt + "/' 2>&1"), 0) << mount.errors();
+    // The same renames on the volume and on the PC tree: within a folder,
+    // across folders, a folder moved up, a file over a file.
+    const std::string moves =
+        "mv README.TXT SUB/READ.ME && mv BIG.BIN HUGE.BIN && mv SUB/DEEP DEEP && mv EMPTY.DAT DEEP/NOTE.TXT";
+    ASSERT_EQ(run("cd '" + mnt + "' && " + moves), 0) << mount.errors();
+    ASSERT_EQ(run("cd '" + dir.file("tree") + "' && " + moves), 0);
+    // A name the volume would change is refused (EINVAL) with a line in the
+    // log, and nothing changes. (perl's rename is the bare call, without
+    // mv's own checks.)
+    EXPECT_EQ(run("cd '" + mnt + "' && perl -e \"rename('HUGE.BIN', 'a long name.bin') and exit 1; exit(\\$!{EINVAL} ? 0 : 2)\""), 0);
+    EXPECT_NE(mount.errors().find("would hold it as"), std::string::npos) << mount.errors();
+    // What is seen through the mount before it ends.
+    EXPECT_TRUE(files_below(mnt) == files_below(dir.file("tree")));
+    EXPECT_EQ(mount.unmount(), 0) << mount.errors();
+
+    EXPECT_EQ(fsck_findings(disk, 0, 40000, dir), fresh);
+    fs::create_directories(dir.path() / "mtools");
+    ASSERT_EQ(mtools("mcopy -s -m", disk, 0, "'::*' '" + dir.file("mtools") + "'").status, 0);
+    EXPECT_TRUE(files_below(dir.file("mtools")) == files_below(dir.file("tree")));
+    const Vec bytes = read_file(disk);
+    EXPECT_EQ(dotdot_of_root_folder(bytes, "DEEP       "), 0u);  // the moved folder names the root as its parent
+    const std::uint32_t fat = (bytes[0x16] | bytes[0x17] << 8) * 512u, reserved = (bytes[0x0E] | bytes[0x0F] << 8) * 512u;
+    EXPECT_TRUE(std::equal(bytes.begin() + reserved, bytes.begin() + reserved + fat, bytes.begin() + reserved + fat));
+}
+
+TEST(CliMount, OverwriteAndTruncateReadBackThroughMtools) {
+    SKIP_WITHOUT_MOUNTS();
+    ::setenv("TZ", "UTC", 1);
+    if (run("command -v rsync >/dev/null") != 0) GTEST_SKIP() << "rsync missing";
+    TempDir dir;
+    const std::string disk = dir.file("disk.img");
+    make_blank_disk(disk, 40000);
+    ASSERT_EQ(make_fat16(disk, 0, 40000, "-s 2"), 0);
+    const std::string fresh = fsck_findings(disk, 0, 40000, dir);
+    put_tree(dir, disk, 0);
+    const std::string mnt = dir.file("mnt");
+    fs::create_directories(mnt);
+    MountRun mount(disk, mnt);
+    ASSERT_TRUE(mount.mounted()) << mount.errors();
+    // The same changes on the volume and on the PC tree, each time set
+    // after it so that both sides agree.
+    const std::string changes =
+        "printf XYZ | dd of=BIG.BIN bs=1 seek=70000 conv=notrunc status=none && "  // bytes within a file
+        "truncate -s 1000 SUB/DEEP/NOTE.TXT && "                                   // shorter
+        "truncate -s 40000 EMPTY.DAT && "                                          // longer, from nothing
+        "echo more >> README.TXT && "                                              // appended
+        "printf new > SUB/NEW.TXT && printf newer > SUB/NEW.TXT && "              // over a file (O_TRUNC)
+        "touch -d '2010-01-02 03:04:06' BIG.BIN SUB/DEEP/NOTE.TXT EMPTY.DAT README.TXT SUB/NEW.TXT";
+    ASSERT_EQ(run("cd '" + mnt + "' && " + changes), 0) << mount.errors();
+    ASSERT_EQ(run("cd '" + dir.file("tree") + "' && " + changes), 0);
+    EXPECT_TRUE(files_below(mnt) == files_below(dir.file("tree")));
+    // rsync -a over files that are there: each is written under a hidden
+    // name and renamed over the old one.
+    ASSERT_EQ(run("cd '" + dir.file("tree") + "' && printf changed > README.TXT && truncate -s 123456 BIG.BIN && "
+                  "touch -d '2011-01-01 00:00:00' README.TXT BIG.BIN"),
+              0);
+    ASSERT_EQ(run("rsync -a '" + dir.file("tree") + "'/ '" + mnt + "/' 2>&1"), 0) << mount.errors();
+    EXPECT_TRUE(files_below(mnt) == files_below(dir.file("tree")));
+    EXPECT_EQ(mount.unmount(), 0) << mount.errors();
+
+    EXPECT_EQ(fsck_findings(disk, 0, 40000, dir), fresh);
+    fs::create_directories(dir.path() / "mtools");
+    ASSERT_EQ(mtools("mcopy -s -m", disk, 0, "'::*' '" + dir.file("mtools") + "'").status, 0);
+    EXPECT_TRUE(files_below(dir.file("mtools")) == files_below(dir.file("tree")));
+    const Vec bytes = read_file(disk);
+    const std::uint32_t fat = (bytes[0x16] | bytes[0x17] << 8) * 512u, reserved = (bytes[0x0E] | bytes[0x0F] << 8) * 512u;
+    EXPECT_TRUE(std::equal(bytes.begin() + reserved, bytes.begin() + reserved + fat, bytes.begin() + reserved + fat));
+}
+
+TEST(CliMount, TwoProgramsWritingAtOnceEachGetTheirFile) {
+    SKIP_WITHOUT_MOUNTS();
+    TempDir dir;
+    const std::string disk = dir.file("disk.img");
+    make_blank_disk(disk, 40000);
+    ASSERT_EQ(make_fat16(disk, 0, 40000, "-s 2"), 0);
+    const std::string fresh = fsck_findings(disk, 0, 40000, dir);
+    Vec a(1500000), b(1200000);
+    for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<std::uint8_t>(i * 13 + i / 509);
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i * 31 + i / 257);
+    write_file(dir.file("a.bin"), a);
+    write_file(dir.file("b.bin"), b);
+    const std::string mnt = dir.file("mnt");
+    fs::create_directories(mnt);
+    MountRun mount(disk, mnt);
+    ASSERT_TRUE(mount.mounted()) << mount.errors();
+    // Small writes, so that the two programs' requests interleave.
+    ASSERT_EQ(run("dd if='" + dir.file("a.bin") + "' of='" + mnt + "/A.BIN' bs=4096 status=none & "
+                  "dd if='" + dir.file("b.bin") + "' of='" + mnt + "/B.BIN' bs=4096 status=none & "
+                  "wait"),
+              0)
+        << mount.errors();
+    EXPECT_EQ(read_file(mnt + "/A.BIN"), a);
+    EXPECT_EQ(read_file(mnt + "/B.BIN"), b);
+    EXPECT_EQ(mount.unmount(), 0) << mount.errors();
+    EXPECT_EQ(fsck_findings(disk, 0, 40000, dir), fresh);
+    EXPECT_EQ(mtools_read(disk, 0, "A.BIN", dir), a);
+    EXPECT_EQ(mtools_read(disk, 0, "B.BIN", dir), b);
+}
+
 TEST(CliMount, KilledDuringALargeCopyKeepsEveryClosedFileWhole) {
     SKIP_WITHOUT_MOUNTS();
     TempDir dir;
