@@ -113,6 +113,7 @@ void Sha256::compress(const std::uint8_t* data, std::size_t blocks) {
 }
 
 void Sha256::update(Bytes data) {
+    if (data.empty()) return;  // an empty span may carry no pointer at all
     total_bytes_ += data.size();
     std::size_t at = 0;
     if (pending_size_ > 0) {

@@ -12,6 +12,7 @@ namespace {
 
 std::string hash_of(const std::string& text, std::size_t piece, bool instructions) {
     Sha256 hash(instructions);
+    hash.update(Bytes{});  // an empty span without a pointer, as a copy of nothing passes it
     for (std::size_t at = 0; at < text.size(); at += piece) {
         const std::string part = text.substr(at, piece);
         hash.update(Bytes(reinterpret_cast<const std::uint8_t*>(part.data()), part.size()));
