@@ -52,7 +52,10 @@ PathReads& path_reads() {
 }
 
 void* on_init(struct fuse_conn_info* conn, struct fuse_config* cfg) {
-    path_reads().enabled = mounted_read_only() && (conn->capable & FUSE_CAP_NO_OPEN_SUPPORT) != 0;
+    // Reads without open stay off: a Vardel file read by path was seen to
+    // come back with other bytes now and then; opens cost two requests.
+    path_reads().enabled = false;
+    (void)conn;
     // The tree is the only writer of the volume: what the kernel keeps of
     // it stays true, and inode numbers are the kernel's own. A read-only
     // tree never changes while mounted: the kernel may keep names and
