@@ -12,6 +12,7 @@ if [[ $what == linux || $what == all ]]; then
   cmake --build build/linux -j "$jobs"
 fi
 if [[ $what == windows || $what == all ]]; then
+  scripts/build_windows_deps.sh i686-w64-mingw32
   cmake -S . -B build/windows -G Ninja -DRETRODISK_WERROR=ON -DRETRODISK_TESTS=OFF \
         -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build build/windows -j "$jobs"

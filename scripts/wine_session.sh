@@ -3,8 +3,9 @@
 #
 #   wine_pick BUILD_DIR   chooses 32-bit Wine, or a 64-bit build when this
 #                         kernel cannot run 32-bit programs; sets wine_arch,
-#                         wine_loader, wine_build
-#   wine_build_programs   configures and builds retrodisk-gui and wine-driver
+#                         wine_loader, wine_build, wine_triple
+#   wine_build_programs   builds the static libraries it needs, then
+#                         configures and builds retrodisk-gui and wine-driver
 #   wine_prefix           a quiet prefix kept in the build folder, with fonts,
 #                         no crash dialog and one virtual desktop "retrodisk"
 #   wine_display WORK     a private X server on a free display (sets DISPLAY)
@@ -26,12 +27,14 @@ wine_pick() {
         wine_arch=win32
         wine_loader=wine
         wine_toolchain="-DCMAKE_TOOLCHAIN_FILE=$wine_root/cmake/mingw-i686.cmake"
+        wine_triple=i686-w64-mingw32
     elif [ -x /usr/lib/wine/wine64 ] && command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then
         wine_say "This machine cannot run 32-bit programs; using a 64-bit build of the same sources."
         wine_arch=win64
         wine_loader=/usr/lib/wine/wine64
         export WINELOADER=/usr/lib/wine/wine64
         wine_build=${wine_build%/}64
+        wine_triple=x86_64-w64-mingw32
         wine_toolchain="-DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=x86_64
             -DCMAKE_CXX_COMPILER=x86_64-w64-mingw32-g++-posix -DCMAKE_C_COMPILER=x86_64-w64-mingw32-gcc-posix
             -DCMAKE_RC_COMPILER=x86_64-w64-mingw32-windres -DCMAKE_FIND_ROOT_PATH=/usr/x86_64-w64-mingw32
@@ -43,6 +46,7 @@ wine_pick() {
 }
 
 wine_build_programs() {
+    "$wine_root/scripts/build_windows_deps.sh" "$wine_triple" || return 1
     # A fresh clone has no build/ yet: the configure log goes beside the tree.
     mkdir -p "$wine_build"
     if [ ! -f "$wine_build/build.ninja" ]; then
