@@ -8,6 +8,7 @@
 #include "cli/cli_texts.h"
 #include "cli/command.h"
 #include "cli/commands.h"
+#include "disk/compression_libraries.h"
 
 namespace retrodisk::cli {
 namespace {
@@ -242,7 +243,9 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return EXIT_DONE;
     }
     if (first == "--version") {
-        out << "retrodisk " << VERSION << "\n";
+        const CompressionLibraryVersions libraries = compression_library_versions();
+        out << "retrodisk " << VERSION << "\n"
+            << cli_texts::compression_libraries(libraries.zlib, libraries.zstd) << "\n";
         return EXIT_DONE;
     }
     if (first.size() > 1 && first[0] == '-') return usage(err, "", usage_line, cli_texts::unknown_option(first));

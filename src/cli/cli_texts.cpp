@@ -21,6 +21,10 @@ const char* const SHA256_OF_DATA = "SHA-256 of the data: ";
 const char* const SHA256_KEPT_IN = "SHA-256 kept in ";
 const char* const SHA256_NOT_KEPT = "Could not keep the SHA-256 in ";
 
+std::string compression_libraries(const std::string& zlib_version, const std::string& zstd_version) {
+    return "zlib " + zlib_version + ", zstd " + zstd_version;
+}
+
 const char* const EXTRACTING = "Extracting...";
 const char* const ADDING_FILES = "Adding files...";
 const char* const SAVING_FILES = "Saving files...";

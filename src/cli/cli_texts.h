@@ -29,6 +29,10 @@ extern const char* const SHA256_KEPT_IN;  // "SHA-256 kept in "
 // The hash file could not be written: "Could not keep the SHA-256 in ".
 extern const char* const SHA256_NOT_KEPT;  // "Could not keep the SHA-256 in "
 
+// --version's second line: the compression libraries the program runs with,
+// "zlib 1.2.13, zstd 1.5.4".
+std::string compression_libraries(const std::string& zlib_version, const std::string& zstd_version);
+
 // What the progress bar says while files move.
 extern const char* const EXTRACTING;    // "Extracting..."
 extern const char* const ADDING_FILES;  // "Adding files..."

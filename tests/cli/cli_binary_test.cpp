@@ -26,6 +26,18 @@ TEST(CliBinary, ExitStatuses) {
     EXPECT_EQ(read_file(dir.file("made.img")).size(), 16384u);
 }
 
+// The second line of --version names the zlib and libzstd the program runs
+// with: the system's, as pkg-config knows them.
+TEST(CliBinary, VersionNamesTheCompressionLibraries) {
+    TempDir dir;
+    ASSERT_EQ(run(std::string(RETRODISK_CLI) + " --version | sed -n 2p >" + dir.file("line.txt") +
+                  " && echo \"zlib $(pkg-config --modversion zlib), zstd $(pkg-config --modversion libzstd)\" >" +
+                  dir.file("expected.txt")),
+              0);
+    const std::vector<std::uint8_t> line = read_file(dir.file("line.txt"));
+    EXPECT_EQ(line, read_file(dir.file("expected.txt"))) << std::string(line.begin(), line.end());
+}
+
 // Ctrl-C stops a long read the way the abort does: the result line counts
 // what was done, the file holds it, the status is 130.
 TEST(CliBinary, InterruptStopsAReadWithAPartialResult) {

@@ -1,5 +1,7 @@
 // The dispatcher: usage errors, help, version, the groups not yet there.
 #include <gtest/gtest.h>
+#include <zlib.h>
+#include <zstd.h>
 
 #include "support/cli_fake_drives.h"
 
@@ -80,7 +82,7 @@ TEST(CliDispatch, Version) {
     FakeDrives drives;
     const CliRun run = run_cli_in_process(drives, {"--version"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "retrodisk 1.36\n");
+    EXPECT_EQ(run.out, std::string("retrodisk 1.36\nzlib ") + ZLIB_VERSION + ", zstd " + ZSTD_VERSION_STRING + "\n");
 }
 
 }  // namespace
