@@ -46,7 +46,7 @@ if [[ $(id -u) -ne 0 ]]; then
   [[ ${#missing[@]} -eq 0 ]] ||
     echo "setup.sh: these packages are missing; run as root to install them: ${missing[*]}" >&2
   [[ $no_sources -eq 0 ]] ||
-    echo "setup.sh: apt knows no Debian source packages; run as root to add deb.debian.org's" >&2
+    echo "setup.sh: apt finds no source package of libzstd; run as root to add Debian's source packages" >&2
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
