@@ -127,6 +127,11 @@ check $? "the cancelled write left the source as it was"
 
 # The console program of the same build, on the same files.
 if [ -f retrodisk.exe ]; then
+    version=$("$wine_loader" retrodisk.exe --version 2>>"$work/cli.log" | tr -d '\r' | sed -n 2p)
+    case "$version" in
+        'zlib '[0-9]*', zstd '[0-9]*) check 0 "retrodisk.exe runs with its static zlib and libzstd ($version)" ;;
+        *) check 1 "retrodisk.exe runs with its static zlib and libzstd (got: $version)" ;;
+    esac
     info=$("$wine_loader" retrodisk.exe info "$(wine_path "$work/output.hdf")" --json 2>"$work/cli.log" | tr -d '\r')
     case "$info" in
         *'"format":"hdf"'*'"recognition":"FAT16 part."'*'"sector_count":2048'*) check 0 "retrodisk.exe info reads the HDF file (its boot sector behind the header)" ;;
