@@ -17,13 +17,15 @@ namespace {
 bool ends_with_nocase(std::string_view text, std::string_view end) {
     if (text.size() < end.size()) return false;
     return std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+                      [](char wanted, char c) { return std::tolower(static_cast<unsigned char>(c)) == wanted; });
 }
 
 // Input is read from the file in pieces of this size.
 constexpr std::size_t INPUT_PIECE = 1u << 20;
 // Bytes skipped over and counted are decoded into pieces of this size.
 constexpr std::size_t SKIP_PIECE = 1u << 20;
+// How far a read decodes past its end.
+constexpr std::size_t AHEAD_PIECE = 64u << 10;
 
 }  // namespace
 
@@ -152,6 +154,7 @@ Result<void> StreamSource::restart() {
     in_have_ = in_used_ = 0;
     file_pos_ = 0;
     pos_ = 0;
+    ahead_from_ = ahead_to_ = 0;
     hash_ = Sha256();
     needs_restart_ = false;
     return {};
@@ -164,6 +167,14 @@ Result<std::size_t> StreamSource::decoded(MutableBytes out) {
     return n;
 }
 
+Result<std::size_t> StreamSource::next(MutableBytes out) {
+    if (ahead_from_ == ahead_to_) return decoded(out);
+    const std::size_t n = std::min(out.size(), ahead_to_ - ahead_from_);
+    std::copy_n(ahead_.begin() + static_cast<std::ptrdiff_t>(ahead_from_), n, out.begin());
+    ahead_from_ += n;
+    return n;
+}
+
 Result<std::size_t> StreamSource::read_at(std::uint64_t offset, MutableBytes into) {
     if (failed_) return *failed_;
     if (offset < pos_ || needs_restart_) {
@@ -172,19 +183,26 @@ Result<std::size_t> StreamSource::read_at(std::uint64_t offset, MutableBytes int
     if (scratch_.empty()) scratch_.resize(SKIP_PIECE);
     while (pos_ < offset) {
         const auto step = static_cast<std::size_t>(std::min<std::uint64_t>(offset - pos_, scratch_.size()));
-        auto n = decoded(MutableBytes(scratch_.data(), step));
+        auto n = next(MutableBytes(scratch_.data(), step));
         if (!n) return n.error();
         if (*n == 0) return std::size_t{0};
         pos_ += *n;
     }
     std::size_t got = 0;
     while (got < into.size()) {
-        auto n = decoded(into.subspan(got));
+        auto n = next(into.subspan(got));
         if (!n) return n.error();
         if (*n == 0) break;
         got += *n;
     }
     pos_ += got;
+    if (got == into.size() && ahead_from_ == ahead_to_) {
+        if (ahead_.empty()) ahead_.resize(AHEAD_PIECE);
+        auto n = decoded(ahead_);
+        if (!n) return n.error();
+        ahead_from_ = 0;
+        ahead_to_ = *n;
+    }
     return got;
 }
 

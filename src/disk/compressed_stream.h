@@ -70,13 +70,20 @@ protected:
 private:
     Result<void> restart();
     Result<std::size_t> decoded(MutableBytes out);
+    // The next bytes: those decoded ahead first.
+    Result<std::size_t> next(MutableBytes out);
 
     std::unique_ptr<BlockDevice> file_;
     std::string name_;
     std::vector<std::uint8_t> in_;
     std::size_t in_have_ = 0, in_used_ = 0;
     std::uint64_t file_pos_ = 0;  // compressed bytes read from the file
-    std::uint64_t pos_ = 0;       // uncompressed bytes decoded
+    std::uint64_t pos_ = 0;       // uncompressed bytes handed out or skipped
+    // Bytes decoded ahead of pos_: a read that fills its buffer decodes a
+    // little further, so that a stream that ends broken (a checksum that
+    // does not match, a cut file) fails the read of its last bytes.
+    std::vector<std::uint8_t> ahead_;
+    std::size_t ahead_from_ = 0, ahead_to_ = 0;
     bool needs_restart_ = false;
     Sha256 hash_;
     std::optional<std::uint64_t> length_;
