@@ -3,7 +3,6 @@
 #include "cli/cli_texts.h"
 #include "cli/commands.h"
 #include "cli/device_argument.h"
-#include "platform/file_device.h"
 
 namespace retrodisk::cli {
 
@@ -33,20 +32,6 @@ bool compression_option(const CommandContext& ctx, const std::string& target_pat
     return true;
 }
 
-Result<ImageSource> open_image_source(const std::string& path) {
-    auto opened = open_device(path, OpenMode::Read);
-    if (!opened) return opened.error();
-    ImageSource source;
-    source.device = std::move(*opened);
-    const Compression kind = compression_of_name(path);
-    if (kind == Compression::None) return source;
-    auto unpacked = decompressing_source(std::move(source.device), path, kind);
-    if (!unpacked) return unpacked.error();
-    source.compressed = unpacked->get();
-    source.device = std::move(*unpacked);
-    return source;
-}
-
 std::optional<int> measure_source(const CommandContext& ctx, ImageSource& source) {
     if (!source.compressed || source.compressed->size_in_headers()) return std::nullopt;
     ProgressBar progress = make_progress(ctx);
@@ -58,26 +43,6 @@ std::optional<int> measure_source(const CommandContext& ctx, ImageSource& source
     }
     if (!measured) return ctx.fail(measured.error());
     return std::nullopt;
-}
-
-Result<ImageTarget> create_image_target(const std::string& path, const CompressionChoice& choice,
-                                        std::optional<std::uint64_t> expected_bytes) {
-    auto created = open_device(path, OpenMode::Create);
-    if (!created) return created.error();
-    ImageTarget target;
-    target.device = std::move(*created);
-    if (choice.kind == Compression::None) return target;
-    auto packed = compressing_target(std::move(target.device), path, choice.kind, choice.level, expected_bytes);
-    if (!packed) return packed.error();
-    target.compressed = packed->get();
-    target.device = std::move(*packed);
-    return target;
-}
-
-std::optional<Sha256Digest> end_image_target(ImageTarget& target, ImagingOutcome& outcome) {
-    if (!target.compressed) return outcome.file_sha256;
-    finish_compressed(*target.compressed, outcome);
-    return target.compressed->file_sha256();
 }
 
 }  // namespace retrodisk::cli

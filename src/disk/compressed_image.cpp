@@ -10,6 +10,7 @@
 #include "disk/disk_texts.h"
 #include "disk/hdf.h"
 #include "disk/imaging_steps.h"
+#include "platform/file_device.h"
 
 namespace retrodisk {
 namespace {
@@ -98,6 +99,40 @@ void finish_compressed(CompressingTarget& target, ImagingOutcome& out) {
     if (ended || out.failure) return;
     out.target_refused = true;
     out.failure = imaging_steps::save_failed(ended.error().detail.empty() ? ended.error().text : ended.error().detail);
+}
+
+Result<ImageSource> open_image_source(const std::string& path) {
+    auto opened = open_device(path, OpenMode::Read);
+    if (!opened) return opened.error();
+    ImageSource source;
+    source.device = std::move(*opened);
+    const Compression kind = compression_of_name(path);
+    if (kind == Compression::None) return source;
+    auto unpacked = decompressing_source(std::move(source.device), path, kind);
+    if (!unpacked) return unpacked.error();
+    source.compressed = unpacked->get();
+    source.device = std::move(*unpacked);
+    return source;
+}
+
+Result<ImageTarget> create_image_target(const std::string& path, const CompressionChoice& choice,
+                                        std::optional<std::uint64_t> expected_bytes) {
+    auto created = open_device(path, OpenMode::Create);
+    if (!created) return created.error();
+    ImageTarget target;
+    target.device = std::move(*created);
+    if (choice.kind == Compression::None) return target;
+    auto packed = compressing_target(std::move(target.device), path, choice.kind, choice.level, expected_bytes);
+    if (!packed) return packed.error();
+    target.compressed = packed->get();
+    target.device = std::move(*packed);
+    return target;
+}
+
+std::optional<Sha256Digest> end_image_target(ImageTarget& target, ImagingOutcome& outcome) {
+    if (!target.compressed) return outcome.file_sha256;
+    finish_compressed(*target.compressed, outcome);
+    return target.compressed->file_sha256();
 }
 
 namespace compressed_stream {

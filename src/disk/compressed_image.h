@@ -86,4 +86,32 @@ std::optional<std::uint64_t> expected_image_bytes(BlockDevice& source, const Rea
 // not end well makes the operation fail (the file is incomplete).
 void finish_compressed(CompressingTarget& target, ImagingOutcome& out);
 
+// The image files of both faces' imaging, compressed or not.
+struct CompressionChoice {
+    Compression kind = Compression::None;
+    std::optional<int> level;
+};
+
+// An image file opened for reading, decompressed when its name ends in .gz
+// or .zst. The error is the opener's own.
+struct ImageSource {
+    std::unique_ptr<BlockDevice> device;
+    DecompressingSource* compressed = nullptr;
+};
+Result<ImageSource> open_image_source(const std::string& path);
+
+// A new image file, compressed as chosen. `expected_bytes`: its
+// uncompressed length when known before.
+struct ImageTarget {
+    std::unique_ptr<BlockDevice> device;
+    CompressingTarget* compressed = nullptr;
+};
+Result<ImageTarget> create_image_target(const std::string& path, const CompressionChoice& choice,
+                                        std::optional<std::uint64_t> expected_bytes);
+
+// After the operation: ends a compressed target (a failure to end it fails
+// the operation), and gives the hash of the file as written (the compressed
+// file's own for a compressed target: what sha256sum -c checks).
+std::optional<Sha256Digest> end_image_target(ImageTarget& target, ImagingOutcome& outcome);
+
 }  // namespace retrodisk
