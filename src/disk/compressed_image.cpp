@@ -166,7 +166,6 @@ Result<void> StreamTarget::finish() {
     if (ended_) return {};
     ended_ = true;
     if (auto end = end_stream(); !end) return fail(end.error());
-    if (auto flushed = file_->flush(); !flushed) return fail(flushed.error());
     digest_ = hash_.finish();
     return {};
 }

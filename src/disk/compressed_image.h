@@ -47,7 +47,8 @@ public:
     Result<std::size_t> read_at(std::uint64_t offset, MutableBytes into) override;
     bool takes_large_transfers() override { return true; }
     Placement placement() override { return {nullptr, 0, std::nullopt}; }
-    // Ends the stream and flushes the file. Nothing can be written after it.
+    // Ends the stream: its last bytes go to the file. Nothing can be
+    // written after it.
     virtual Result<void> finish() = 0;
     // The SHA-256 of the compressed file, after finish().
     virtual std::optional<Sha256Digest> file_sha256() const = 0;

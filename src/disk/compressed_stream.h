@@ -23,7 +23,8 @@ public:
 protected:
     // Takes the next bytes of the stream.
     virtual Result<void> compress(Bytes data) = 0;
-    // Puts out everything still held and the stream's end.
+    // Puts out everything still held and the stream's end. As with a plain
+    // image, the file is not forced to the disk (no flush).
     virtual Result<void> end_stream() = 0;
     // Writes compressed bytes to the file, after those before.
     Result<void> emit(Bytes compressed);
