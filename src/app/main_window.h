@@ -18,6 +18,8 @@
 
 namespace retrodisk {
 
+struct ImageSource;
+
 // The tool dialogs that "File transfer" and "Init" open (tests give their
 // own).
 class ToolDialogs {
@@ -64,7 +66,7 @@ private:
     void write_command(ui::DialogUi& ui);
     void read_from_drive(ui::DialogUi& ui);
     void write_to_device(ui::DialogUi& ui, const WritePermit& permit);
-    bool refuse_image_too_large(ui::DialogUi& ui, const std::string& source_path);
+    bool refuse_image_too_large(ui::DialogUi& ui, ImageSource& source);
     bool refuse_without_device(ui::DialogUi& ui);
 
     // Image files (main_window_images.cpp).

@@ -13,6 +13,11 @@ const ui::FileFilter HDF_FILTER{"Hdf Files (*.hdf)", "*.hdf"};
 const ui::FileFilter RAW_FILTER{"Raw Files (*.raw)", "*.raw"};
 const ui::FileFilter SWAP_FILTER{"IMG Files (*.IMG;*.RAW)", "*.img;*.raw"};
 const ui::FileFilter ALL_FILTER{"All Files (*.*)", "*.*"};
+// Compressed images beside the plain ones, after them.
+const ui::FileFilter IMG_GZ_FILTER{"Img Files, gzip (*.gz)", "*.gz"};
+const ui::FileFilter IMG_ZST_FILTER{"Img Files, zstd (*.zst)", "*.zst"};
+const ui::FileFilter HDF_GZ_FILTER{"Hdf Files, gzip (*.gz)", "*.gz"};
+const ui::FileFilter HDF_ZST_FILTER{"Hdf Files, zstd (*.zst)", "*.zst"};
 
 // The filter and default extension of an image file of `format`.
 ui::FileDialogRequest image_dialog(ImageFormat format) {
@@ -41,6 +46,16 @@ ui::FileDialogRequest target_dialog(ui::FileDialogRequest ask) {
     ask.path_must_exist = true;
     ask.confirm_overwrite = true;
     ask.hide_read_only = true;
+    return ask;
+}
+
+// The dialog of an image that may be compressed: the compressed names
+// after the plain ones.
+ui::FileDialogRequest compressed_too(ImageFormat format, ui::FileDialogRequest ask) {
+    if (format == RAW)
+        ask.filters.insert(ask.filters.end(), {IMG_GZ_FILTER, IMG_ZST_FILTER});
+    else
+        ask.filters.insert(ask.filters.end(), {HDF_GZ_FILTER, HDF_ZST_FILTER});
     return ask;
 }
 
@@ -115,7 +130,7 @@ void show_text_or_empty(ui::DialogUi& ui, int id, const std::string& text) {
 }
 
 std::string ask_read_target(ui::DialogUi& ui, ImageFormat format) {
-    auto ask = image_dialog(format);
+    auto ask = compressed_too(format, image_dialog(format));
     ask.save = true;
     ask.path_must_exist = true;
     ask.confirm_overwrite = true;
@@ -123,7 +138,7 @@ std::string ask_read_target(ui::DialogUi& ui, ImageFormat format) {
 }
 
 std::string ask_write_source(ui::DialogUi& ui, ImageFormat format) {
-    return first_path(ui, open_dialog(image_dialog(format)));
+    return first_path(ui, open_dialog(compressed_too(format, image_dialog(format))));
 }
 
 std::string ask_image_to_open(ui::DialogUi& ui, ImageFormat format) {
@@ -151,7 +166,8 @@ std::string ask_swap_target(ui::DialogUi& ui) {
 
 std::string ask_conversion_target(ui::DialogUi& ui, ImageFormat device_format) {
     // The target has the other format: HDF for a RAW Device, RAW otherwise.
-    return first_path(ui, target_dialog(image_dialog(device_format == RAW ? HDF : RAW)));
+    const ImageFormat target = device_format == RAW ? HDF : RAW;
+    return first_path(ui, target_dialog(compressed_too(target, image_dialog(target))));
 }
 
 void tell(ui::DialogUi& ui, const std::string& text, const std::string& caption, MessageIcon icon) {

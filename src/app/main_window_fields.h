@@ -72,7 +72,9 @@ private:
 
 // File dialogs. Each returns the chosen path, or "" when cancelled.
 // Filters: RAW "Img Files (*.img;*.raw)", HDF and HDF 256 "Hdf Files (*.hdf)",
-// each followed by "All Files (*.*)".
+// each followed by "All Files (*.*)". The read target, the write source and
+// the conversion target then offer the compressed names: "Img Files, gzip
+// (*.gz)" and "Img Files, zstd (*.zst)" (for HDF "Hdf Files, ...").
 std::string ask_read_target(ui::DialogUi& ui, ImageFormat format);
 std::string ask_write_source(ui::DialogUi& ui, ImageFormat format);
 std::string ask_image_to_open(ui::DialogUi& ui, ImageFormat format);

@@ -7,7 +7,9 @@
 #include "app/main_window.h"
 #include "app/main_window_fields.h"
 #include "app/texts.h"
+#include "disk/compressed_image.h"
 #include "disk/device_door.h"
+#include "disk/disk_texts.h"
 #include "disk/hdf.h"
 #include "disk/imaging.h"
 #include "platform/file_device.h"
@@ -26,7 +28,10 @@ void MainWindow::open_image(ui::DialogUi& ui) {
 
     auto opened = select_image_file(state_, path, state_.image_format);
     if (!opened.ok()) {
-        tell(ui, texts::FILE_OPEN_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
+        // A compressed image says so: it is decompressed before it is opened.
+        const bool compressed = opened.error().text == disk_texts::COMPRESSED_IMAGE_NOT_OPENABLE;
+        tell(ui, compressed ? opened.error().text : std::string(texts::FILE_OPEN_FAILED), texts::CAPTION_ERROR,
+             MessageIcon::Warning);
         return;
     }
 
@@ -78,7 +83,8 @@ void MainWindow::copy_image_file(ui::DialogUi& ui, const std::string& path, cons
         tell(ui, texts::FILE_OPEN_ERROR, texts::CAPTION_QUESTION, MessageIcon::Error);
         return;
     }
-    auto target = open_device(path, OpenMode::Create);
+    // The target is compressed when its name ends in .gz or .zst.
+    auto target = create_image_target(path, CompressionChoice{compression_of_name(path), std::nullopt}, std::nullopt);
     if (!target.ok()) {
         source->reset();
         tell(ui, texts::SAVE_FILE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
@@ -86,9 +92,10 @@ void MainWindow::copy_image_file(ui::DialogUi& ui, const std::string& path, cons
     }
     ArrowAtEnd arrow(ui);
     ui::UiObserver observer(ui, IDC_RWINFO);
-    const ImagingOutcome outcome = copy(**source, **target, observer);
+    ImagingOutcome outcome = copy(**source, *target->device, observer);
+    end_image_target(*target, outcome);
     source->reset();
-    target->reset();
+    target->device.reset();
     ui.set_text(IDC_RWINFO, result_line(outcome));
     if (outcome.failure) tell(ui, texts::SAVE_FILE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
 }

@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/main_window_fields.h"
 #include "app/texts.h"
+#include "disk/compressed_image.h"
 #include "disk/device_door.h"
 #include "disk/imaging.h"
 #include "platform/file_device.h"
@@ -67,7 +68,15 @@ void MainWindow::read_from_drive(ui::DialogUi& ui) {
         tell(ui, texts::SAVE_FILE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
         return;
     }
-    auto target = open_device(path, OpenMode::Create);
+    ReadRequest request;
+    request.format = state_.image_format;
+    request.swap_bytes_on_copy = state_.swap_bytes_on_copy;
+    request.start_sector = state_.start_sector;
+    request.sector_count = state_.sector_count;
+    request.geometry = state_geometry(state_);
+    // The image is compressed when its name ends in .gz or .zst.
+    auto target = create_image_target(path, CompressionChoice{compression_of_name(path), std::nullopt},
+                                      expected_image_bytes(**drive, request));
     if (!target.ok()) {
         drive->reset();
         tell(ui, texts::SAVE_FILE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
@@ -76,15 +85,10 @@ void MainWindow::read_from_drive(ui::DialogUi& ui) {
 
     ArrowAtEnd arrow(ui);
     ui::UiObserver observer(ui, IDC_RWINFO);
-    ReadRequest request;
-    request.format = state_.image_format;
-    request.swap_bytes_on_copy = state_.swap_bytes_on_copy;
-    request.start_sector = state_.start_sector;
-    request.sector_count = state_.sector_count;
-    request.geometry = state_geometry(state_);
-    ImagingOutcome outcome = read_to_image(**drive, **target, request, observer);
+    ImagingOutcome outcome = read_to_image(**drive, *target->device, request, observer);
+    end_image_target(*target, outcome);
     drive->reset();
-    target->reset();
+    target->device.reset();
     ui.set_text(IDC_RWINFO, read_result_line(outcome));
     if (outcome.failure) tell(ui, texts::SAVE_FILE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
 }
@@ -105,16 +109,21 @@ void MainWindow::write_command(ui::DialogUi& ui) {
 // A drive too small for the image is refused before anything is asked or
 // written, with both sizes; a larger one shows how much of it stays as it
 // is while the question is asked.
-bool MainWindow::refuse_image_too_large(ui::DialogUi& ui, const std::string& source_path) {
+// A compressed image is measured first, with the status and the bar, when
+// its length takes a pass over the file.
+bool MainWindow::refuse_image_too_large(ui::DialogUi& ui, ImageSource& source) {
     const std::uint64_t drive_sectors = state_.listed_sectors;
     if (drive_sectors == 0) return false;
-    auto source = open_device(source_path, OpenMode::Read);
-    if (!source.ok()) return false;  // the write's own open says so
+    if (source.compressed && !source.compressed->size_in_headers()) {
+        ArrowAtEnd arrow(ui);
+        ui::UiObserver observer(ui, IDC_RWINFO);
+        if (!source.compressed->measure(observer)) return false;  // the write says so
+    }
     WriteRequest request;
     request.format = state_.image_format;
     request.start_sector = state_.start_sector;
     request.sector_count = UINT64_MAX;
-    const auto fit = measure_write(**source, request, drive_sectors);
+    const auto fit = measure_write(*source.device, request, drive_sectors);
     if (!fit) return false;
     if (fit->too_large()) {
         const Error refusal = image_too_large(*fit);
@@ -137,8 +146,11 @@ void MainWindow::write_to_device(ui::DialogUi& ui, const WritePermit& permit) {
         return;
     }
 
+    // Decompressed when its name ends in .gz or .zst. A file that does not
+    // open is told after the questions, as the write's own failure.
+    auto source = open_image_source(source_path);
     const bool to_drive = state_.is_drive();
-    if (to_drive && refuse_image_too_large(ui, source_path)) return;
+    if (to_drive && source.ok() && refuse_image_too_large(ui, *source)) return;
     const std::string caption =
         to_drive ? texts::write_to_drive_caption(state_.device_number) : std::string(texts::CAPTION_WRITE_FILE);
     if (!confirm(ui, texts::ARE_YOU_SURE, caption, MessageIcon::Question)) return;
@@ -152,7 +164,6 @@ void MainWindow::write_to_device(ui::DialogUi& ui, const WritePermit& permit) {
         tell(ui, texts::WRITE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
         return;
     }
-    auto source = open_device(source_path, OpenMode::Read);
     if (!source.ok()) {
         device->reset();
         tell(ui, texts::WRITE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
@@ -167,9 +178,9 @@ void MainWindow::write_to_device(ui::DialogUi& ui, const WritePermit& permit) {
     request.start_sector = state_.start_sector;
     request.sector_count = state_.sector_count;
     request.to_drive = to_drive;
-    ImagingOutcome outcome = write_from_image(**source, **device, request, observer);
+    ImagingOutcome outcome = write_from_image(*source->device, **device, request, observer);
     device->reset();
-    source->reset();
+    source->device.reset();
     ui.set_text(IDC_RWINFO, write_result_line(outcome, to_drive));
     if (outcome.failure) tell(ui, texts::WRITE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
 }

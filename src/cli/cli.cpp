@@ -29,6 +29,8 @@ constexpr OptionSpec READ_OPTIONS[] = {
     {"--swap", "", "exchange the two bytes of every 16-bit word (SWAP L/H)"},
     {"--chs", "C,H,S", "geometry for the HDF header (default: as selecting the drive gives)"},
     {"--sha256", "", "keep the SHA-256 of the image beside it as TARGET.sha256 (for sha256sum -c)"},
+    {"--compress", "C", "gz, zst or none (default: by the target's name, .gz or .zst)"},
+    {"--level", "N", "compression level: gzip 1-9 (default 6), zstd 1-19 (default 3)"},
 };
 constexpr OptionSpec WRITE_OPTIONS[] = {
     {"--format", "F", "the source's format: raw, hdf, hdf256 or auto (default: by its header)"},
@@ -47,6 +49,8 @@ constexpr OptionSpec CONVERT_OPTIONS[] = {
     {"--format", "F", "the source's format: raw (to HDF), hdf or hdf256 (to RAW), or auto (default: by its header)"},
     {"--count", "N", "512-byte blocks to copy (default: all of the source)"},
     {"--chs", "C,H,S", "geometry for the HDF header of a RAW source (default: 8 heads, 32 sectors, by length)"},
+    {"--compress", "C", "the target's compression: gz, zst or none (default: by its name, .gz or .zst)"},
+    {"--level", "N", "compression level: gzip 1-9 (default 6), zstd 1-19 (default 3)"},
 };
 constexpr OptionSpec SWAP_OPTIONS[] = {
     {"--start", "N", "first 512-byte block of the source (default 0)"},
@@ -74,14 +78,15 @@ constexpr Command TOP[] = {
     {"info", info_command, "what a drive or image file holds, its format and geometry",
      "DEVICE [--format F] [--json]", 1, 1, INFO_OPTIONS},
     {"read", read_command, "read a drive's sectors into an image file (Read from sel'd)",
-     "SOURCE TARGET [--format F] [--start N] [--count N] [--swap] [--chs C,H,S] [--sha256]", 2, 2, READ_OPTIONS},
+     "SOURCE TARGET [--format F] [--start N] [--count N] [--swap] [--chs C,H,S] [--sha256] [--compress C] [--level N]",
+     2, 2, READ_OPTIONS},
     {"write", write_command, "write an image file onto a drive or image (Write to sel'd)",
      "SOURCE DEVICE [--format F] [--start N] [--count N] [--swap] [--verify] [--yes] [--force]", 2, 2,
      WRITE_OPTIONS},
     {"create", create_command, "create an image file of zero sectors (Create img.)", "TARGET --chs C,H,S [--format F]",
      1, 1, CREATE_OPTIONS},
     {"convert", convert_command, "convert an image between RAW and HDF",
-     "SOURCE TARGET [--format F] [--count N] [--chs C,H,S]", 2, 2, CONVERT_OPTIONS},
+     "SOURCE TARGET [--format F] [--count N] [--chs C,H,S] [--compress C] [--level N]", 2, 2, CONVERT_OPTIONS},
     {"swap", swap_command, "copy an image with the bytes of every word exchanged (Swap L-H)",
      "SOURCE TARGET [--start N] [--count N]", 2, 2, SWAP_OPTIONS},
     {"mount", mount_command, "every partition or Vardel of a disk as a folder (FUSE)",

@@ -20,6 +20,26 @@ const char* const NAME_A_LISTED_DRIVE = " Name it as drive:N from 'retrodisk dri
 const char* const SHA256_OF_DATA = "SHA-256 of the data: ";
 const char* const SHA256_KEPT_IN = "SHA-256 kept in ";
 const char* const SHA256_NOT_KEPT = "Could not keep the SHA-256 in ";
+std::string image_file_hash_matches(const std::string& hash_path) {
+    return "The image file matches the SHA-256 in " + hash_path + ".";
+}
+std::string image_file_hash_differs(const std::string& image, const std::string& hash_path) {
+    return image + " does not match the SHA-256 in " + hash_path;
+}
+std::string hash_file_unreadable(const std::string& hash_path) {
+    return hash_path + " holds no SHA-256 line (64 hex digits, two spaces, the name)";
+}
+
+std::string compress_wanted(const std::string& given) {
+    return "--compress wants gz, zst or none, not '" + given + "'";
+}
+std::string level_wanted(const std::string& given, int lowest, int highest) {
+    return "--level wants a number from " + std::to_string(lowest) + " to " + std::to_string(highest) + ", not '" +
+           given + "'";
+}
+const char* const LEVEL_WITHOUT_COMPRESSION =
+    "--level is for a compressed target (.gz, .zst or --compress gz|zst)";
+const char* const STOPPED_MEASURING = "Stopped while the compressed image was measured; nothing was written.";
 
 std::string compression_libraries(const std::string& zlib_version, const std::string& zstd_version) {
     return "zlib " + zlib_version + ", zstd " + zstd_version;

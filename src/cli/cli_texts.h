@@ -28,6 +28,16 @@ extern const char* const SHA256_OF_DATA;  // "SHA-256 of the data: "
 extern const char* const SHA256_KEPT_IN;  // "SHA-256 kept in "
 // The hash file could not be written: "Could not keep the SHA-256 in ".
 extern const char* const SHA256_NOT_KEPT;  // "Could not keep the SHA-256 in "
+// verify with NAME.sha256 beside the image: the file checked against it.
+std::string image_file_hash_matches(const std::string& hash_path);
+std::string image_file_hash_differs(const std::string& image, const std::string& hash_path);
+std::string hash_file_unreadable(const std::string& hash_path);
+
+// Compressed images.
+std::string compress_wanted(const std::string& given);  // --compress gz|zst|none
+std::string level_wanted(const std::string& given, int lowest, int highest);
+extern const char* const LEVEL_WITHOUT_COMPRESSION;  // --level for a plain image
+extern const char* const STOPPED_MEASURING;          // "Stopped while the compressed image was measured; nothing was written."
 
 // --version's second line: the compression libraries the program runs with,
 // "zlib 1.2.13, zstd 1.5.4".

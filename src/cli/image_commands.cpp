@@ -1,7 +1,9 @@
 // retrodisk create, convert and swap: the image-file utilities of the
-// main window ("Create img.", the RAW <-> HDF conversion, "Swap L-H").
+// main window ("Create img.", the RAW <-> HDF conversion, "Swap L-H"). Their
+// image files may be compressed (.gz, .zst by the name).
 #include "cli/cli_texts.h"
 #include "cli/commands.h"
+#include "cli/compressed_files.h"
 #include "cli/device_argument.h"
 #include "disk/geometry.h"
 #include "disk/hdf.h"
@@ -26,30 +28,44 @@ struct OpenedSource {
     std::uint64_t length = 0;
 };
 
-// The source of a conversion or swap; failures are "???: File open error".
-Result<OpenedSource> open_source(const std::string& path) {
-    auto opened = open_device(path, OpenMode::Read);
-    if (!opened) return file_open_error(reason_of(opened.error()));
+// The source of a conversion or swap (decompressed when its name ends in
+// .gz or .zst); failures are "???: File open error". Nothing after a stop
+// while a compressed source was measured (`status` holds the exit status).
+std::optional<OpenedSource> open_source(CommandContext& ctx, const std::string& path, int& status) {
+    auto opened = open_image_source(path);
+    if (!opened) {
+        status = ctx.fail(file_open_error(reason_of(opened.error())));
+        return std::nullopt;
+    }
+    if (auto stopped = measure_source(ctx, *opened)) {
+        status = *stopped;
+        return std::nullopt;
+    }
     OpenedSource source;
-    source.device = std::move(*opened);
+    source.device = std::move(opened->device);
     auto first = first_bytes(*source.device, IMAGE_PROBE_BYTES);
-    if (!first) return file_open_error(reason_of(first.error()));
+    auto length = first ? source.device->size() : Result<std::uint64_t>(first.error());
+    if (!length) {
+        status = ctx.fail(file_open_error(reason_of(length.error())));
+        return std::nullopt;
+    }
     source.first = std::move(*first);
-    auto length = source.device->size();
-    if (!length) return file_open_error(reason_of(length.error()));
     source.length = *length;
     return source;
 }
 
-// Creates the new image file at `path`, runs `fill` into it with the
-// progress bar, and prints its result line.
+// Creates the new image file at `path` (compressed as `compression` says,
+// `expected_bytes` long when known), runs `fill` into it with the progress
+// bar, and prints its result line.
 template <class Fill>
 int into_new_image(CommandContext& ctx, const std::string& path, Fill fill,
-                   std::string (*result_line)(const ImagingOutcome&)) {
-    auto created = open_device(path, OpenMode::Create);
+                   std::string (*result_line)(const ImagingOutcome&), const CompressionChoice& compression = {},
+                   std::optional<std::uint64_t> expected_bytes = std::nullopt) {
+    auto created = create_image_target(path, compression, expected_bytes);
     if (!created) return ctx.fail(save_file_failed(reason_of(created.error())));
     ProgressBar progress = make_progress(ctx);
-    const ImagingOutcome outcome = fill(**created, progress);
+    ImagingOutcome outcome = fill(*created->device, progress);
+    end_image_target(*created, outcome);
     return finish_operation(ctx, progress, outcome, result_line(outcome));
 }
 
@@ -72,7 +88,7 @@ int create_command(CommandContext& ctx) {
     return into_new_image(
         ctx, target_path,
         [&](BlockDevice& target, Observer& progress) { return create_image(target, chosen, *chs, progress); },
-        create_result_line);
+        create_result_line, CompressionChoice{compression_of_name(target_path), std::nullopt});
 }
 
 int convert_command(CommandContext& ctx) {
@@ -83,10 +99,13 @@ int convert_command(CommandContext& ctx) {
         return EXIT_USAGE;
     const std::string& source_path = ctx.args.positionals[0];
     const std::string& target_path = ctx.args.positionals[1];
+    CompressionChoice compression;
+    if (!compression_option(ctx, target_path, compression)) return EXIT_USAGE;
     if (auto refusal = refuse_target(source_path, target_path)) return ctx.fail(*refusal);
 
-    auto source = open_source(source_path);
-    if (!source) return ctx.fail(source.error());
+    int status = EXIT_DONE;
+    auto source = open_source(ctx, source_path, status);
+    if (!source) return status;
     const ImageFormat source_format = format.value_or(guess_image_format(source->first));
     if (chs && source_format == RAW && !header_geometry_fits(ctx, *chs)) return EXIT_USAGE;
     const std::uint32_t data_offset =
@@ -100,7 +119,8 @@ int convert_command(CommandContext& ctx) {
         [&](BlockDevice& target, Observer& progress) {
             return convert_image(*source->device, target, source_format, data_offset, geometry, blocks, progress);
         },
-        convert_result_line);
+        convert_result_line, compression,
+        (source_format == RAW ? HDF_HEADER_SIZE : 0) + std::min(blocks, blocks_of(data_bytes)) * PHYSICAL_SECTOR);
 }
 
 int swap_command(CommandContext& ctx) {
@@ -111,8 +131,9 @@ int swap_command(CommandContext& ctx) {
     const std::string& target_path = ctx.args.positionals[1];
     if (auto refusal = refuse_target(source_path, target_path)) return ctx.fail(*refusal);
 
-    auto source = open_source(source_path);
-    if (!source) return ctx.fail(source.error());
+    int status = EXIT_DONE;
+    auto source = open_source(ctx, source_path, status);
+    if (!source) return status;
     const std::uint64_t first = start.value_or(0);
     const std::uint64_t left =
         first <= source->length / PHYSICAL_SECTOR ? source->length - first * PHYSICAL_SECTOR : 0;
@@ -124,7 +145,7 @@ int swap_command(CommandContext& ctx) {
             return swap_image(*source->device, target, static_cast<std::int64_t>(start.value_or(0)), blocks,
                               progress);
         },
-        swap_result_line);
+        swap_result_line, CompressionChoice{compression_of_name(target_path), std::nullopt});
 }
 
 }  // namespace retrodisk::cli

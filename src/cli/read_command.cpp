@@ -1,6 +1,8 @@
 // retrodisk read: "Read from sel'd", a drive (or an image file read as a
-// raw device) into a RAW, HDF or HDF 256 image file.
+// raw device) into a RAW, HDF or HDF 256 image file, compressed when its
+// name ends in .gz or .zst (or as --compress says).
 #include "cli/commands.h"
+#include "cli/compressed_files.h"
 #include "cli/device_argument.h"
 #include "cli/image_hashes.h"
 #include "disk/device_door.h"
@@ -16,6 +18,8 @@ int read_command(CommandContext& ctx) {
         !number_option(ctx, "--count", UINT64_MAX, count) || !chs_option(ctx, chs))
         return EXIT_USAGE;
     const std::string& target_path = ctx.args.positionals[1];
+    CompressionChoice compression;
+    if (!compression_option(ctx, target_path, compression)) return EXIT_USAGE;
     std::string problem;
     auto source = resolve_device(ctx.args.positionals[0], ctx.env.drives, problem);
     if (!source) return ctx.usage_error(problem);
@@ -34,7 +38,13 @@ int read_command(CommandContext& ctx) {
             return ctx.fail({access_denied(source->label() + ": " + reason_of(selected.error())), save_file_failed("")});
         recognition = selected->recognition;
     }
-    auto opened = open_for_reading(state, ctx.env.drives);
+    // An image file as the source may be compressed: its bytes are read
+    // decompressed.
+    auto opened = source->drive ? open_for_reading(state, ctx.env.drives) : [&]() -> Result<std::unique_ptr<BlockDevice>> {
+        auto image = open_image_source(source->path);
+        if (!image) return image.error();
+        return std::move(image->device);
+    }();
     if (!opened) {
         const std::string reason = source->label() + ": " + reason_of(opened.error());
         return ctx.fail({source->drive ? access_denied(reason) : file_open_failed(reason), save_file_failed("")});
@@ -59,21 +69,22 @@ int read_command(CommandContext& ctx) {
     request.geometry = chs.value_or(recognition.geometry.value_or(default_geometry(sectors)));
     if (chs && request.format != RAW && !header_geometry_fits(ctx, *chs)) return EXIT_USAGE;
     const bool keep_hash = ctx.args.has("--sha256");
-    request.hash_file = keep_hash;
+    // A compressed target's own hash is that of its compressed bytes.
+    request.hash_file = keep_hash && compression.kind == Compression::None;
 
-    auto created = open_device(target_path, OpenMode::Create);
+    auto created = create_image_target(target_path, compression, expected_image_bytes(device, request));
     if (!created) return ctx.fail(save_file_failed(reason_of(created.error())));
-    BlockDevice& target = **created;
 
     ProgressBar progress = make_progress(ctx);
-    ImagingOutcome outcome = read_to_image(device, target, request, progress);
+    ImagingOutcome outcome = read_to_image(device, *created->device, request, progress);
+    const std::optional<Sha256Digest> file_hash = end_image_target(*created, outcome);
     int status = finish_operation(ctx, progress, outcome, read_result_line(outcome));
     if (status == EXIT_DONE && outcome.done < request.sector_count)
         ctx.err << "Warning: the source ended after " << outcome.done << " of " << request.sector_count
                 << " sectors.\n";
     tell_data_hash(ctx, outcome);
     const bool whole = !outcome.failure && !outcome.stopped;
-    if (keep_hash && whole && outcome.file_sha256 && !keep_hash_file(ctx, target_path, *outcome.file_sha256))
+    if (keep_hash && whole && file_hash && !keep_hash_file(ctx, target_path, *file_hash))
         status = EXIT_FAILED;
     return status;
 }

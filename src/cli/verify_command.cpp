@@ -1,13 +1,45 @@
 // retrodisk verify: a drive (or an image file read as raw sectors) compared
-// with an image file, naming the first sector that differs, with the hash
-// of the Device's sectors compared.
+// with an image file (plain, or compressed by its name: .gz, .zst), naming
+// the first sector that differs, with the hash of the Device's sectors
+// told.
+#include <cctype>
+
+#include "cli/cli_texts.h"
 #include "cli/commands.h"
+#include "cli/compressed_files.h"
 #include "cli/device_argument.h"
 #include "cli/image_hashes.h"
 #include "disk/device_door.h"
+#include "disk/disk_texts.h"
 #include "disk/hdf.h"
+#include "platform/file_device.h"
 
 namespace retrodisk::cli {
+namespace {
+
+// A compressed image with NAME.sha256 beside it (as read --sha256 keeps
+// it): the compressed file is checked against it too. Its hash comes from
+// the bytes the comparison decoded and the few after them.
+int check_beside_hash(const CommandContext& ctx, const std::string& image_path, DecompressingSource& image) {
+    const std::string hash_path = image_path + ".sha256";
+    auto hash_file = open_device(hash_path, OpenMode::Read);
+    if (!hash_file) return EXIT_DONE;
+    auto line = first_bytes(**hash_file, 64);
+    if (!line) return ctx.fail(file_open_failed(hash_path + ": " + reason_of(line.error())));
+    const std::string kept(line->begin(), line->end());
+    if (kept.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return ctx.fail(disk_texts::verify_failed(cli_texts::hash_file_unreadable(hash_path)));
+    auto digest = image.file_sha256();
+    if (!digest) return ctx.fail(disk_texts::verify_failed(reason_of(digest.error())));
+    std::string actual = hex_digest(*digest);
+    std::string expected = kept;
+    for (char& c : expected) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (actual != expected) return ctx.fail(disk_texts::verify_failed(cli_texts::image_file_hash_differs(image_path, hash_path)));
+    ctx.out << cli_texts::image_file_hash_matches(hash_path) << "\n";
+    return EXIT_DONE;
+}
+
+}  // namespace
 
 int verify_command(CommandContext& ctx) {
     std::optional<ImageFormat> format;
@@ -20,9 +52,10 @@ int verify_command(CommandContext& ctx) {
     auto device = resolve_device(ctx.args.positionals[0], ctx.env.drives, problem);
     if (!device) return ctx.usage_error(problem);
 
-    auto image_opened = open_device(image_path, OpenMode::Read);
+    auto image_opened = open_image_source(image_path);
     if (!image_opened) return ctx.fail(file_open_failed(image_path + ": " + reason_of(image_opened.error())));
-    BlockDevice& image = **image_opened;
+    BlockDevice& image = *image_opened->device;
+    if (auto stopped = measure_source(ctx, *image_opened)) return *stopped;
     if (!format) {
         auto first = first_bytes(image, IMAGE_PROBE_BYTES);
         if (!first) return ctx.fail(file_open_failed(image_path + ": " + reason_of(first.error())));
@@ -61,6 +94,7 @@ int verify_command(CommandContext& ctx) {
     hashes.finish(outcome);
     ctx.out << *sectors << " sectors verified.\n";
     tell_data_hash(ctx, outcome);
+    if (image_opened->compressed) return check_beside_hash(ctx, image_path, *image_opened->compressed);
     return EXIT_DONE;
 }
 

@@ -1,6 +1,8 @@
-// retrodisk write: "Write to sel'd", an image file onto a drive or onto an
-// image file addressed as raw sectors from its byte 0.
+// retrodisk write: "Write to sel'd", an image file (plain, or compressed
+// by its name: .gz, .zst) onto a drive or onto an image file addressed as
+// raw sectors from its byte 0.
 #include "cli/commands.h"
+#include "cli/compressed_files.h"
 #include "cli/device_argument.h"
 #include "cli/image_hashes.h"
 #include "cli/write_checks.h"
@@ -27,9 +29,12 @@ int write_command(CommandContext& ctx) {
     if (!device->drive && same_file(source_path, device->path))
         return ctx.fail(write_failed(source_path + " is the device itself"));
 
-    auto source_opened = open_device(source_path, OpenMode::Read);
+    auto source_opened = open_image_source(source_path);
     if (!source_opened) return ctx.fail({file_open_failed(reason_of(source_opened.error())), write_failed("")});
-    BlockDevice& source = **source_opened;
+    BlockDevice& source = *source_opened->device;
+    // A compressed image's length is known before anything is asked or
+    // written.
+    if (auto stopped = measure_source(ctx, *source_opened)) return *stopped;
     if (!format) {
         auto first = first_bytes(source, IMAGE_PROBE_BYTES);
         if (!first) return ctx.fail({file_open_failed(reason_of(first.error())), write_failed("")});

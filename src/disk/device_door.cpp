@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "disk/compressed_image.h"
 #include "disk/disk_texts.h"
 #include "disk/geometry.h"
 #include "disk/hdf.h"
@@ -92,6 +93,7 @@ DriveSelection select_unlisted_drive(DeviceState& state, const std::string& path
 }
 
 Result<Recognition> select_image_file(DeviceState& state, const std::string& path, ImageFormat format) {
+    if (compression_of_name(path) != Compression::None) return disk_texts::compressed_image_not_openable(path);
     auto file = open_device(path, OpenMode::Read);
     if (!file) return disk_texts::file_open_failed(file.error().detail.empty() ? file.error().text : file.error().detail);
     auto probe = probe_image(**file, format);
@@ -113,6 +115,7 @@ Result<Recognition> select_image_file(DeviceState& state, const std::string& pat
 }
 
 Result<ImageFormat> guessed_image_format(const std::string& path) {
+    if (compression_of_name(path) != Compression::None) return disk_texts::compressed_image_not_openable(path);
     auto file = open_device(path, OpenMode::Read);
     if (!file) return disk_texts::file_open_failed(file.error().detail.empty() ? file.error().text : file.error().detail);
     std::vector<std::uint8_t> first(IMAGE_PROBE_BYTES);

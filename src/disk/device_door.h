@@ -47,7 +47,8 @@ DriveSelection select_unlisted_drive(DeviceState& state, const std::string& path
 // Opens the image file at `path` in `format`: its data offset, geometry,
 // sector count and what it holds go into `state`, which becomes an image
 // file's. The recognition is returned; a file that does not open or read
-// changes nothing and fails with "File open failed.".
+// changes nothing and fails with "File open failed.". A compressed image
+// (.gz, .zst, by its name) is refused: it must be decompressed first.
 Result<Recognition> select_image_file(DeviceState& state, const std::string& path, ImageFormat format);
 
 // The format "auto" picks for the image file at `path` (its first bytes).

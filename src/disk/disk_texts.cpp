@@ -100,4 +100,47 @@ std::string untouched_after_write(std::uint64_t image_sectors, std::uint64_t unt
            sectors_and_bytes(untouched_sectors) + " of the device stay untouched.";
 }
 
+const char* const COMPRESSED_IMAGE_NOT_OPENABLE =
+    "This image file is compressed (.gz, .zst): decompress it first (gzip -dk, zstd -d) to open it.";
+
+Error compressed_image_not_openable(const std::string& name) {
+    return Error{COMPRESSED_IMAGE_NOT_OPENABLE, CAPTION_ERROR, MessageIcon::Warning, name};
+}
+
+std::string compressed_data_broken(const std::string& name, const std::string& what) {
+    return name + ": the compressed data is broken (" + what + ")";
+}
+
+std::string compressed_data_truncated(const std::string& name) {
+    return name + ": the compressed data ends before its end mark (the file is cut short)";
+}
+
+std::string compressed_not_in_order(const std::string& name, std::uint64_t offset, std::uint64_t expected) {
+    return name + ": a compressed image is written in order only (byte " + std::to_string(offset) +
+           " offered where byte " + std::to_string(expected) + " comes next)";
+}
+
+std::string compressed_one_way(const std::string& name) {
+    return name + ": a compressed image is only written here, or only read";
+}
+
+std::string compressed_level_outside(const std::string& name, int level, int lowest, int highest) {
+    return name + ": compression level " + std::to_string(level) + " is outside " + std::to_string(lowest) +
+           " to " + std::to_string(highest);
+}
+
+std::string compressed_after_end(const std::string& name) {
+    return name + ": the compressed stream was already ended";
+}
+
+std::string compressed_codec_failed(const std::string& name, const std::string& what) {
+    return name + ": compression failed (" + what + ")";
+}
+
+const char* const STATUS_MEASURING = "Measuring the compressed image...";
+
+std::string measuring_stopped(const std::string& name) {
+    return name + ": stopped while its length was measured; nothing was written";
+}
+
 }  // namespace retrodisk::disk_texts

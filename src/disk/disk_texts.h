@@ -69,4 +69,21 @@ Error image_too_large(std::uint64_t image_sectors, std::uint64_t start_sector, s
 // the device stay untouched." (the exact sizes, also when they are few).
 std::string untouched_after_write(std::uint64_t image_sectors, std::uint64_t untouched_sectors);
 
+// Compressed image files (.gz, .zst); `name` is the file's path.
+// Opening one as the selected Device is refused with this text, the path
+// as the detail.
+extern const char* const COMPRESSED_IMAGE_NOT_OPENABLE;  // "This image file is compressed (.gz, .zst): decompress it first ..."
+Error compressed_image_not_openable(const std::string& name);
+// Details of the failures of a compressed stream.
+std::string compressed_data_broken(const std::string& name, const std::string& what);
+std::string compressed_data_truncated(const std::string& name);
+std::string compressed_not_in_order(const std::string& name, std::uint64_t offset, std::uint64_t expected);
+std::string compressed_one_way(const std::string& name);
+std::string compressed_level_outside(const std::string& name, int level, int lowest, int highest);
+std::string compressed_after_end(const std::string& name);
+std::string compressed_codec_failed(const std::string& name, const std::string& what);
+// The status while a compressed image is decoded to find its length.
+extern const char* const STATUS_MEASURING;  // "Measuring the compressed image..."
+std::string measuring_stopped(const std::string& name);
+
 }  // namespace retrodisk::disk_texts

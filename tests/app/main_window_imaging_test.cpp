@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../../resources/resource_ids.h"
+#include "disk/compressed_image.h"
 #include "support/fixtures.h"
 #include "support/imaging_support.h"
 #include "support/memory_drives.h"
@@ -76,10 +77,16 @@ TEST(MainWindowRead, CopiesTheSpanIntoTheChosenFile) {
         ASSERT_EQ(rig.ui.file_dialogs.size(), 1u);
         const ui::FileDialogRequest& dialog = rig.ui.file_dialogs[0];
         EXPECT_TRUE(dialog.save);
-        ASSERT_EQ(dialog.filters.size(), 2u);
+        // The plain filters first, as they were; the compressed names after them.
+        ASSERT_EQ(dialog.filters.size(), 4u);
         EXPECT_EQ(dialog.filters[0].description, c.filter);
         EXPECT_EQ(dialog.filters[1].description, "All Files (*.*)");
         EXPECT_EQ(dialog.filters[1].pattern, "*.*");
+        const std::string kind = c.radio == IDC_RAW ? "Img Files" : "Hdf Files";
+        EXPECT_EQ(dialog.filters[2].description, kind + ", gzip (*.gz)");
+        EXPECT_EQ(dialog.filters[2].pattern, "*.gz");
+        EXPECT_EQ(dialog.filters[3].description, kind + ", zstd (*.zst)");
+        EXPECT_EQ(dialog.filters[3].pattern, "*.zst");
         EXPECT_EQ(dialog.default_extension, c.extension);
         EXPECT_TRUE(dialog.path_must_exist);
         EXPECT_TRUE(dialog.confirm_overwrite);
@@ -363,6 +370,50 @@ TEST(MainWindowWrite, AnImageLargerThanTheDriveIsRefusedBeforeAsking) {
     EXPECT_EQ(rig.ui.message_boxes[1].text, "Are you sure?");
     EXPECT_EQ(rig.ui.text(IDC_RWINFO),
               "The image covers 63 sectors (32256 bytes); the last 1 sector (512 bytes) of the device stay untouched.");
+}
+
+// The window reads into a compressed image by its name and writes one
+// back; a compressed image larger than the drive is refused before asking;
+// "Open Image file" on one says to decompress it first.
+TEST(MainWindowCompressed, ReadsIntoAndWritesBackFromCompressedImages) {
+    for (const char* name : {"card.hdf.gz", "card.hdf.zst"}) {
+        SCOPED_TRACE(name);
+        DriveRig rig(900);
+        rig.format(IDC_HDF);
+        rig.span(0, 900);
+        const std::string image = rig.dir.file(name);
+        rig.ui.file_results = {{image}};
+        rig.click(IDC_READ);
+        EXPECT_EQ(rig.ui.text(IDC_RWINFO), "900 sectors copied from drive into file of 460928 bytes.");
+        EXPECT_EQ(compression_of_magic(read_file(image)), compression_of_name(name));
+
+        Data& device = rig.drives.slot(DRIVE).device->data();
+        std::fill(device.begin(), device.end(), std::uint8_t{0});
+        rig.ui.file_results = {{image}};
+        rig.ui.answers = {ui::Answer::Ok};
+        rig.click(IDC_WRITE);
+        EXPECT_TRUE(rig.ui.file_dialogs.back().filters.size() == 4u);
+        EXPECT_EQ(rig.ui.text(IDC_RWINFO), "460800 bytes (900 sectors ) written to drive.");
+        EXPECT_BYTES_EQ(rig.contents, device);
+
+        DriveRig small(899);
+        small.format(IDC_HDF);
+        small.span(0, 899);
+        small.ui.file_results = {{image}};
+        small.ui.answers = {ui::Answer::Ok};
+        small.click(IDC_WRITE);
+        ASSERT_EQ(small.ui.message_boxes.size(), 1u);
+        EXPECT_EQ(small.ui.message_boxes[0].text.rfind("Image too large for the device.\nthe image holds 900 sectors", 0),
+                  0u)
+            << small.ui.message_boxes[0].text;
+        EXPECT_BYTES_EQ(small.contents, small.drives.slot(DRIVE).device->data());
+
+        rig.ui.file_results = {{image}};
+        rig.click(IDC_OPEN_IMAGE);
+        ASSERT_FALSE(rig.ui.message_boxes.empty());
+        EXPECT_EQ(rig.ui.message_boxes.back().text,
+                  "This image file is compressed (.gz, .zst): decompress it first (gzip -dk, zstd -d) to open it.");
+    }
 }
 
 TEST(MainWindowWrite, OpenFailuresAreReported) {
