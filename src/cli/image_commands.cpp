@@ -98,7 +98,8 @@ int convert_command(CommandContext& ctx) {
     return into_new_image(
         ctx, target_path,
         [&](BlockDevice& target, Observer& progress) {
-            return convert_image(*source->device, target, source_format, data_offset, geometry, blocks, progress);
+            return convert_image(*source->device, target, source_format, data_offset, geometry, blocks, progress,
+                                 !ctx.args.has("--no-sparse"));
         },
         convert_result_line);
 }
