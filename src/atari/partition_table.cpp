@@ -1,5 +1,6 @@
 #include "atari/partition_table.h"
 
+#include <algorithm>
 #include <set>
 
 #include "atari/atari_texts.h"
@@ -67,27 +68,50 @@ private:
     std::vector<ListedPartition>& rows_;
 };
 
-void dos_chain(ChainReader& reader, std::uint32_t base, Rows& rows) {
-    Sector0 record{};
-    std::uint64_t current = base;
-    while (!rows.full() && reader.read(current, record)) {
-        const DosEntry logical = dos_entry(record, 0);
-        if (is_bigdos(logical.type)) rows.add(current + logical.start, logical.size, t::EXT_BIGDOS);
-        else if (logical.type == DOS16) rows.add(current + logical.start, logical.size, t::EXT_DOS16);
-        const DosEntry link = dos_entry(record, 1);
-        if (!is_extended(link.type)) return;
-        current = static_cast<std::uint64_t>(base) + link.start;
+// One partition entry of a master boot record or of an extended boot
+// record of its chain, with its start counted from sector 0.
+struct DosPartition {
+    std::uint8_t type = 0;
+    std::uint64_t start = 0;
+    std::uint32_t size = 0;
+    bool logical = false;  // entry 0 of an extended boot record
+};
+
+// The one walk of a master boot record: its four entries in order, each
+// extended one followed by its chain of extended boot records (whose link
+// entries are not visited). `visit` answers whether the walk goes on.
+void walk_dos_mbr(ChainReader& reader, const Sector0& mbr, const std::function<bool(const DosPartition&)>& visit) {
+    for (std::size_t k = 0; k < PARTITION_ENTRIES; ++k) {
+        const DosEntry e = dos_entry(mbr, k);
+        if (!visit({e.type, e.start, e.size, false})) return;
+        if (!is_extended(e.type)) continue;
+        Sector0 record{};
+        std::uint64_t current = e.start;
+        while (reader.read(current, record)) {
+            const DosEntry logical = dos_entry(record, 0);
+            if (!visit({logical.type, current + logical.start, logical.size, true})) return;
+            const DosEntry link = dos_entry(record, 1);
+            if (!is_extended(link.type)) break;
+            current = static_cast<std::uint64_t>(e.start) + link.start;
+        }
     }
 }
 
 void dos_scan(BlockDevice& device, const Sector0& mbr, Rows& rows) {
     ChainReader reader(device, false);
-    for (std::size_t k = 0; k < PARTITION_ENTRIES && !rows.full(); ++k) {
-        const DosEntry e = dos_entry(mbr, k);
-        if (e.type == DOS16) rows.add(e.start, e.size, t::DOS16_PRIMARY);
-        else if (is_bigdos(e.type)) rows.add(e.start, e.size, t::BIGDOS_PRIMARY);
-        else if (is_extended(e.type)) dos_chain(reader, e.start, rows);
-    }
+    walk_dos_mbr(reader, mbr, [&](const DosPartition& p) {
+        if (p.type == DOS16) rows.add(p.start, p.size, p.logical ? t::EXT_DOS16 : t::DOS16_PRIMARY);
+        else if (is_bigdos(p.type)) rows.add(p.start, p.size, p.logical ? t::EXT_BIGDOS : t::BIGDOS_PRIMARY);
+        return !rows.full();
+    });
+}
+
+// The 512-byte sectors of a FAT volume whose boot sector is at sector 0.
+std::uint64_t fat_volume_sectors(const Sector0& boot) {
+    const std::uint16_t total16 = le16(boot, BOOT_TOTAL16);
+    const std::uint32_t total = total16 != 0 ? total16 : le32(boot, BOOT_TOTAL32);
+    const std::uint64_t bytes_per_sector = le16(boot, BOOT_BYTES_PER_SECTOR);
+    return static_cast<std::uint64_t>(total) * bytes_per_sector / PHYSICAL_SECTOR;
 }
 
 void fat16_at_zero(const Sector0& boot, Rows& rows) {
@@ -96,8 +120,7 @@ void fat16_at_zero(const Sector0& boot, Rows& rows) {
     const std::uint64_t units = u8(boot, BOOT_BYTES_PER_SECTOR_HIGH) / 2;
     const std::uint64_t kb = (total / 2) * units;
     // The row counts 512-byte sectors, as every other row does.
-    const std::uint64_t bytes_per_sector = le16(boot, BOOT_BYTES_PER_SECTOR);
-    const std::uint64_t sectors = static_cast<std::uint64_t>(total) * bytes_per_sector / PHYSICAL_SECTOR;
+    const std::uint64_t sectors = fat_volume_sectors(boot);
     const std::uint32_t size = sectors > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(sectors);
     rows.add_line(0, size, partition_line(total16 != 0 ? t::DOS16_PART : t::BIGDOS_PART, kb));
 }
@@ -179,6 +202,48 @@ PartitionListing list_partitions(BlockDevice& device, const Sector0& as_read, Co
     }
     atari_scan(device, listing.sector0, gemdos_swapped, listing.rows);
     return listing;
+}
+
+std::optional<PartitionsReach> partitions_reach(BlockDevice& device, const Sector0& as_read, ContentKind kind,
+                                                bool gemdos_swapped) {
+    if (kind != CONTENT_DOS_MBR && kind != CONTENT_GEMDOS && kind != CONTENT_FAT16) return std::nullopt;
+    const Sector0 sector0 = working_sector0(as_read, kind, gemdos_swapped);
+    PartitionsReach reach;
+    reach.end = 1;  // sector 0 itself
+    auto reaches = [&reach](std::uint64_t start, std::uint64_t size) { reach.end = std::max(reach.end, start + size); };
+    if (kind == CONTENT_DOS_MBR) {
+        ChainReader reader(device, false);
+        walk_dos_mbr(reader, sector0, [&](const DosPartition& p) {
+            if (p.type == 0) return true;
+            // A container holds nothing past its last logical partition:
+            // its first record alone counts.
+            if (is_extended(p.type)) {
+                reaches(p.start, 1);
+                return true;
+            }
+            ++reach.partitions;
+            reaches(p.start, p.size);
+            return true;
+        });
+        return reach;
+    }
+    if (kind == CONTENT_FAT16) {
+        ++reach.partitions;
+        reaches(0, fat_volume_sectors(as_read));
+    }
+    ChainReader reader(device, gemdos_swapped);
+    walk_atari_root(
+        sector0,
+        [&](std::uint64_t sector, Sector0& into) {
+            reaches(sector, 1);
+            return reader.read(sector, into);
+        },
+        [&](const AtariPartition& p) {
+            ++reach.partitions;
+            reaches(p.start, p.size);
+            return true;
+        });
+    return reach;
 }
 
 }  // namespace retrodisk

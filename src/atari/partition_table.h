@@ -34,6 +34,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,5 +126,21 @@ void walk_atari_root(const Sector0& root, const ChainSectorReader& read_chain_se
 // are swapped back when `gemdos_swapped`. Appends to `rows`.
 void atari_scan(BlockDevice& device, const Sector0& sector0, bool gemdos_swapped,
                 std::vector<ListedPartition>& rows);
+
+// How far the partition tables of a disk reach: the partitions they
+// describe and the sector after the furthest thing they name.
+struct PartitionsReach {
+    std::size_t partitions = 0;  // partitions, not counting extended containers
+    std::uint64_t end = 0;       // the sector after the last one or after a chain sector
+};
+// For the Device whose sector 0 is `as_read` (chains read from `device`,
+// as list_partitions reads them, but with no limit on the rows): an Atari
+// root sector with its extended chains and further entries; a DOS master
+// boot record with its extended chains, every entry of a type other than 0
+// (not only the ones the list shows; of an extended container only its
+// first record, as an Atari chain counts its root sectors); a lone FAT
+// volume at sector 0 (its total sectors). Nothing for a disk of another kind.
+std::optional<PartitionsReach> partitions_reach(BlockDevice& device, const Sector0& as_read, ContentKind kind,
+                                                bool gemdos_swapped);
 
 }  // namespace retrodisk

@@ -31,6 +31,9 @@ constexpr OptionSpec READ_OPTIONS[] = {
     {"--sha256", "", "keep the SHA-256 of the image beside it as TARGET.sha256 (for sha256sum -c)"},
     {"--compress", "C", "gz, zst or none (default: by the target's name, .gz or .zst)"},
     {"--level", "N", "compression level: gzip 1-9 (default 6), zstd 1-19 (default 3)"},
+    {"--no-sparse", "", "write every zero into the image file (default: whole blocks of zeros become holes)"},
+    {"--used", "", "read only up to the end of the last partition or Vardel (all of an unrecognised disk)"},
+    {"--map", "FILE", "keep which sectors were read, failed or are missing in FILE; run again to read the rest"},
 };
 constexpr OptionSpec WRITE_OPTIONS[] = {
     {"--format", "F", "the source's format: raw, hdf, hdf256 or auto (default: by its header)"},
@@ -40,6 +43,7 @@ constexpr OptionSpec WRITE_OPTIONS[] = {
     {"--verify", "", "read the written sectors back and compare them"},
     {"--yes", "", "do not ask before writing to a drive"},
     {"--force", "", "write to a drive that holds a mounted volume"},
+    {"--no-sparse", "", "onto an image file: write every zero (default: whole blocks of zeros become holes)"},
 };
 constexpr OptionSpec CREATE_OPTIONS[] = {
     {"--chs", "C,H,S", "cylinders, heads, sectors per track of the new image (needed)"},
@@ -51,6 +55,7 @@ constexpr OptionSpec CONVERT_OPTIONS[] = {
     {"--chs", "C,H,S", "geometry for the HDF header of a RAW source (default: 8 heads, 32 sectors, by length)"},
     {"--compress", "C", "the target's compression: gz, zst or none (default: by its name, .gz or .zst)"},
     {"--level", "N", "compression level: gzip 1-9 (default 6), zstd 1-19 (default 3)"},
+    {"--no-sparse", "", "write every zero into the image file (default: whole blocks of zeros become holes)"},
 };
 constexpr OptionSpec SWAP_OPTIONS[] = {
     {"--start", "N", "first 512-byte block of the source (default 0)"},
@@ -78,15 +83,17 @@ constexpr Command TOP[] = {
     {"info", info_command, "what a drive or image file holds, its format and geometry",
      "DEVICE [--format F] [--json]", 1, 1, INFO_OPTIONS},
     {"read", read_command, "read a drive's sectors into an image file (Read from sel'd)",
-     "SOURCE TARGET [--format F] [--start N] [--count N] [--swap] [--chs C,H,S] [--sha256] [--compress C] [--level N]",
+     "SOURCE TARGET [--format F] [--start N] [--count N] [--swap] [--chs C,H,S] [--sha256] [--compress C] [--level N]"
+     " [--no-sparse] [--used] [--map FILE]",
      2, 2, READ_OPTIONS},
     {"write", write_command, "write an image file onto a drive or image (Write to sel'd)",
-     "SOURCE DEVICE [--format F] [--start N] [--count N] [--swap] [--verify] [--yes] [--force]", 2, 2,
+     "SOURCE DEVICE [--format F] [--start N] [--count N] [--swap] [--verify] [--yes] [--force] [--no-sparse]", 2, 2,
      WRITE_OPTIONS},
     {"create", create_command, "create an image file of zero sectors (Create img.)", "TARGET --chs C,H,S [--format F]",
      1, 1, CREATE_OPTIONS},
     {"convert", convert_command, "convert an image between RAW and HDF",
-     "SOURCE TARGET [--format F] [--count N] [--chs C,H,S] [--compress C] [--level N]", 2, 2, CONVERT_OPTIONS},
+     "SOURCE TARGET [--format F] [--count N] [--chs C,H,S] [--compress C] [--level N] [--no-sparse]", 2, 2,
+     CONVERT_OPTIONS},
     {"swap", swap_command, "copy an image with the bytes of every word exchanged (Swap L-H)",
      "SOURCE TARGET [--start N] [--count N]", 2, 2, SWAP_OPTIONS},
     {"mount", mount_command, "every partition or Vardel of a disk as a folder (FUSE)",

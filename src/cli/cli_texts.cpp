@@ -74,6 +74,65 @@ std::string stopped_erasing(std::size_t taken, std::size_t picked) {
 std::string unreadable_sectors_warning(std::uint64_t sectors) {
     return "Warning: " + std::to_string(sectors) + " sectors could not be read and were written as zeros.";
 }
+namespace {
+// "2.0 MBytes": 512-byte sectors in MBytes, to a tenth.
+std::string mbytes(std::uint64_t sectors) {
+    const std::uint64_t tenths = (sectors * 10 + 1024) / 2048;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MBytes";
+}
+// "4096 sectors (2.0 MBytes)"
+std::string sectors_and_mbytes(std::uint64_t sectors) {
+    return std::to_string(sectors) + (sectors == 1 ? " sector (" : " sectors (") + mbytes(sectors) + ")";
+}
+}  // namespace
+
+std::string used_space(std::uint64_t items, const char* what, std::uint64_t end, std::uint64_t skipped) {
+    return "Used space: " + std::to_string(items) + " " + what + (items == 1 ? "" : "s") + ", up to sector " +
+           std::to_string(end) + " (" + mbytes(end) + "); skipping " + sectors_and_mbytes(skipped) + ".";
+}
+std::string used_space_unknown(std::uint64_t sectors) {
+    return "Used space: nothing recognised; reading all " + sectors_and_mbytes(sectors) + ".";
+}
+std::string used_space_vardels_unplaced(std::uint64_t sectors) {
+    return "Used space: the Vardels are not where the geometry places them; reading all " +
+           sectors_and_mbytes(sectors) + ".";
+}
+std::string used_space_past_end(std::uint64_t end, std::uint64_t sectors) {
+    return "Used space: the tables reach sector " + std::to_string(end) + ", past the end of the disk; reading all " +
+           sectors_and_mbytes(sectors) + ".";
+}
+const char* const USED_WITH_COUNT = "--used and --count each set how much to read: give one of them";
+const char* const MAP_WITH_COMPRESSION =
+    "--map resumes a read inside its target, which a compressed file cannot take: read into a plain image, then compress it";
+
+std::string map_of_another_read(const std::string& map_path, const std::string& found, const std::string& wanted) {
+    return map_path + " is the map of another read (" + found + "); this one is of " + wanted +
+           ". Name another map, or remove it to read anew.";
+}
+std::string map_read_words(const std::string& source, const char* format, std::uint64_t start, std::uint64_t count) {
+    return "source " + source + ", format " + format + ", " + std::to_string(count) + " sectors from sector " +
+           std::to_string(start);
+}
+std::string map_target_missing(const std::string& target, const std::string& map_path, std::uint64_t sectors) {
+    return target + " is not there, but the map " + map_path + " says " + std::to_string(sectors) +
+           " sectors went into it; remove the map to read anew.";
+}
+std::string map_target_other(const std::string& target, const std::string& map_path, const std::string& why) {
+    return target + " is not the target of the map " + map_path + ": " + why + "; remove the map to read anew.";
+}
+std::string map_summary(const std::string& map_path, std::uint64_t read, std::uint64_t failed, std::uint64_t missing) {
+    return "Map " + map_path + ": " + std::to_string(read) + " sectors read, " + std::to_string(failed) + " failed, " +
+           std::to_string(missing) + " missing.";
+}
+std::string map_nothing_left(const std::string& map_path) { return "Map " + map_path + ": nothing left to read."; }
+std::string map_no_hash(std::uint64_t failed, std::uint64_t missing) {
+    return "No SHA-256: the image is not whole yet (" + std::to_string(failed) + " sectors failed, " +
+           std::to_string(missing) + " missing); the same read again takes them up.";
+}
+std::string map_not_saved(const std::string& map_path, const std::string& why) {
+    return "Could not save the map " + map_path + ": " + why;
+}
+
 std::string padded_source_warning(std::uint64_t zero_bytes) {
     return "Warning: the source ends inside its last sector, which " + std::to_string(zero_bytes) +
            " zero bytes fill out to 512.";

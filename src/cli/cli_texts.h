@@ -68,6 +68,37 @@ std::string unreadable_sectors_warning(std::uint64_t sectors);
 // "Warning: the source ends inside its last sector, which 12 zero bytes fill out to 512."
 std::string padded_source_warning(std::uint64_t zero_bytes);
 
+// read --used: what the disk holds and how much of it the read skips.
+// "Used space: 3 partitions, up to sector 4096 (2.0 MBytes); skipping 61440 sectors (30.0 MBytes)."
+// (`what`: "partition", "Vardel")
+std::string used_space(std::uint64_t items, const char* what, std::uint64_t end, std::uint64_t skipped);
+// "Used space: nothing recognised; reading all 65536 sectors (32.0 MBytes)."
+std::string used_space_unknown(std::uint64_t sectors);
+// "Used space: the Vardels are not where the geometry places them; reading all 65536 sectors (32.0 MBytes)."
+std::string used_space_vardels_unplaced(std::uint64_t sectors);
+// "Used space: the tables reach sector 70000, past the end of the disk; reading all 65536 sectors (32.0 MBytes)."
+std::string used_space_past_end(std::uint64_t end, std::uint64_t sectors);
+extern const char* const USED_WITH_COUNT;  // the usage error of --used with --count
+extern const char* const MAP_WITH_COMPRESSION;  // the usage error of --map with a compressed target
+
+// read --map.
+// "FILE is the map of another read (...); this one is of .... Name another map, or remove it to read anew."
+std::string map_of_another_read(const std::string& map_path, const std::string& found, const std::string& wanted);
+// "source /dev/sdb, format raw, sectors 0 to 4095"
+std::string map_read_words(const std::string& source, const char* format, std::uint64_t start, std::uint64_t count);
+// "TARGET is not there, but the map FILE says 12 sectors went into it; remove the map to read anew."
+std::string map_target_missing(const std::string& target, const std::string& map_path, std::uint64_t sectors);
+// "TARGET is not the target of the map FILE: WHY; remove the map to read anew."
+std::string map_target_other(const std::string& target, const std::string& map_path, const std::string& why);
+// "Map FILE: 4090 sectors read, 2 failed, 4 missing."
+std::string map_summary(const std::string& map_path, std::uint64_t read, std::uint64_t failed, std::uint64_t missing);
+// "Map FILE: nothing left to read."
+std::string map_nothing_left(const std::string& map_path);
+// "No SHA-256: the image is not whole yet (2 sectors failed, 4 missing); the same read again takes them up."
+std::string map_no_hash(std::uint64_t failed, std::uint64_t missing);
+// "Could not save the map FILE: WHY"
+std::string map_not_saved(const std::string& map_path, const std::string& why);
+
 // Partitions.
 extern const char* const NO_PARTITION_FOUND;  // "No partition found."
 extern const char* const SEEKING_PARTITIONS;  // "Seeking partitions..."

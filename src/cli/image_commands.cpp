@@ -117,7 +117,8 @@ int convert_command(CommandContext& ctx) {
     return into_new_image(
         ctx, target_path,
         [&](BlockDevice& target, Observer& progress) {
-            return convert_image(*source->device, target, source_format, data_offset, geometry, blocks, progress);
+            return convert_image(*source->device, target, source_format, data_offset, geometry, blocks, progress,
+                                 !ctx.args.has("--no-sparse"));
         },
         convert_result_line, compression,
         (source_format == RAW ? HDF_HEADER_SIZE : 0) + std::min(blocks, blocks_of(data_bytes)) * PHYSICAL_SECTOR);

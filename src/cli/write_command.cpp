@@ -45,6 +45,7 @@ int write_command(CommandContext& ctx) {
     request.format = *format;
     request.swap_bytes_on_copy = ctx.args.has("--swap");
     request.to_drive = device->drive;
+    request.sparse = !ctx.args.has("--no-sparse");
     request.start_sector = static_cast<std::int64_t>(start.value_or(0));
     request.sector_count = count.value_or(UINT64_MAX);
     // A drive too small for the image is refused before anything is asked

@@ -63,6 +63,19 @@ public:
         (void)source, (void)source_offset, (void)offset, (void)length;
         return std::nullopt;
     }
+
+    // Holes: runs of zeros that a file keeps without storing them.
+    // Readies this device for them (a Windows file is marked sparse); false
+    // for a device that keeps none (a drive, memory, a stream).
+    virtual bool allow_holes() { return false; }
+    // Makes `length` bytes at `offset` read as zeros, the device's length
+    // kept, freeing the whole blocks of the file system among them. False
+    // when the system cannot do that here (then the caller writes zeros);
+    // an error is the system's refusal.
+    virtual Result<bool> punch_hole(std::uint64_t offset, std::uint64_t length) {
+        (void)offset, (void)length;
+        return false;
+    }
 };
 
 // Copies `length` bytes from `source` at `source_offset` to `target` at

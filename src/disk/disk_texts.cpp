@@ -17,6 +17,7 @@ const char* const FILE_OPEN_ERROR = "File open error";
 const char* const READ_FAILED = "Read failed.";
 const char* const WRITE_FAILED = "Write failed.";
 const char* const VERIFY_FAILED = "Verify failed.";
+const char* const MAP_UNUSABLE = "Read map unusable.";
 
 const char* const ARE_YOU_SURE = "Are you sure?";
 const char* const PROBABLY_PC_DISK = "Probably PC disk!";
@@ -71,6 +72,7 @@ Error file_write_failed(std::string detail) {
     return make(WRITE_FAILED, CAPTION_ERROR, MessageIcon::Warning, std::move(detail));
 }
 Error verify_failed(std::string detail) { return make(VERIFY_FAILED, CAPTION_ERROR, MessageIcon::Error, std::move(detail)); }
+Error map_unusable(std::string detail) { return make(MAP_UNUSABLE, CAPTION_ERROR, MessageIcon::Error, std::move(detail)); }
 
 const char* const IMAGE_TOO_LARGE = "Image too large for the device.";
 

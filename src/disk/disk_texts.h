@@ -28,6 +28,7 @@ extern const char* const FILE_OPEN_ERROR;   // "File open error"
 extern const char* const READ_FAILED;       // "Read failed."
 extern const char* const WRITE_FAILED;      // "Write failed."
 extern const char* const VERIFY_FAILED;     // "Verify failed."
+extern const char* const MAP_UNUSABLE;      // "Read map unusable."
 
 // Questions before writing onto a Device.
 extern const char* const ARE_YOU_SURE;      // "Are you sure?"
@@ -60,6 +61,7 @@ Error read_failed(std::string detail);            // "Error: Read failed." (erro
 Error write_failed_plain(std::string detail);     // "Error: Write failed." (error icon)
 Error file_write_failed(std::string detail);      // "Error: Write failed." (warning icon), a file target
 Error verify_failed(std::string detail);          // "Error: Verify failed." (error icon)
+Error map_unusable(std::string detail);           // "Error: Read map unusable." (error icon)
 
 // Before a write: "Image too large for the device." with "the image holds
 // N sectors (B bytes) from sector S, the device only M sectors (B bytes)".

@@ -1,6 +1,7 @@
 // The image-file utilities: "Create img.", the RAW <-> HDF conversion and
 // "Swap L-H", each a copy through the one sector path.
 #include <array>
+#include <optional>
 
 #include "disk/disk_texts.h"
 #include "disk/geometry.h"
@@ -116,7 +117,7 @@ ImagingOutcome create_image(BlockDevice& target, ImageFormat format, const Geome
 
 ImagingOutcome convert_image(BlockDevice& source, BlockDevice& target, ImageFormat source_format,
                              std::uint64_t source_data_offset, const Geometry& geometry, std::uint64_t sector_count,
-                             Observer& observer) {
+                             Observer& observer, bool sparse) {
     ImagingOutcome out;
     observer.started(STATUS_CONVERTING);
     std::uint64_t from = 0;
@@ -126,7 +127,11 @@ ImagingOutcome convert_image(BlockDevice& source, BlockDevice& target, ImageForm
     } else {
         from = source_data_offset;
     }
-    copy_blocks(source, from, target, out.header_bytes, sector_count, false, true, observer, out);
+    std::optional<SparseTarget> holes;
+    if (sparse) holes.emplace(target, true);
+    copy_blocks(source, from, holes ? static_cast<BlockDevice&>(*holes) : target, out.header_bytes, sector_count,
+                false, true, observer, out);
+    if (holes) finish_holes(*holes, out, disk_texts::file_write_failed);
     return out;
 }
 

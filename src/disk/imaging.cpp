@@ -91,6 +91,14 @@ std::string shortfall(const Result<std::size_t>& moved, std::size_t wanted, std:
            std::to_string(offset);
 }
 
+void finish_holes(SparseTarget& holes, ImagingOutcome& out, Error (*failed)(std::string detail)) {
+    if (out.failure) return;
+    if (auto finished = holes.finish(); !finished) {
+        out.target_refused = true;
+        out.failure = failed(finished.error().detail.empty() ? finished.error().text : finished.error().detail);
+    }
+}
+
 Error save_failed(std::string detail) { return disk_texts::save_file_failed(std::move(detail)); }
 
 Error write_failed(std::string detail) { return disk_texts::write_to_drive_failed(std::move(detail)); }

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/progress.h"
 #include "core/sha256.h"
@@ -71,6 +72,23 @@ private:
     bool file_has_front_ = false;
 };
 
+// A run of sectors of a span: the first counted from the span's start.
+struct SectorRange {
+    std::uint64_t first = 0;
+    std::uint64_t count = 0;
+    bool operator==(const SectorRange&) const = default;
+};
+
+// Told where a read's sectors went, as they go (sectors counted from the
+// span's start): into the target as read, or as zeros after their retries
+// failed. Sectors never told of were not written.
+class ReadLog {
+public:
+    virtual ~ReadLog() = default;
+    virtual void copied(std::uint64_t first, std::uint64_t count) = 0;
+    virtual void zero_filled(std::uint64_t sector) = 0;
+};
+
 struct ReadRequest {
     ImageFormat format = RAW;   // of the target file
     bool swap_bytes_on_copy = false;  // each word's two bytes swapped; no effect with HDF256
@@ -78,6 +96,13 @@ struct ReadRequest {
     std::uint64_t sector_count = 0;
     Geometry geometry;          // for the HDF header
     bool hash_file = false;     // also the hash of the whole file (file_sha256)
+    // Whole blocks of zeros become holes of the target file, where its
+    // file system keeps them (see disk/sparse_target.h).
+    bool sparse = true;
+    // Only these runs of the span, in order and inside it (empty: all of
+    // it); the sectors between keep what the target holds.
+    std::vector<SectorRange> only = {};
+    ReadLog* log = nullptr;
 };
 
 // "Read from sel'd": sectors of `source` (512-byte raw sectors from byte 0)
@@ -89,12 +114,22 @@ struct ReadRequest {
 // with `failure`.
 ImagingOutcome read_to_image(BlockDevice& source, BlockDevice& target, const ReadRequest& request, Observer& observer);
 
+// The hashes of a finished image file read back in one pass: of the
+// `data_bytes` after its `header_bytes` (data_sha256) and, with
+// `hash_file`, of the whole file (file_sha256). For a read taken up again,
+// whose own copy saw only a part of the data.
+Result<void> hash_image_file(BlockDevice& file, std::uint64_t header_bytes, std::uint64_t data_bytes, bool hash_file,
+                             ImagingOutcome& out);
+
 struct WriteRequest {
     ImageFormat format = RAW;   // of the source file
     bool swap_bytes_on_copy = false;
     std::int64_t start_sector = 0;
     std::uint64_t sector_count = 0;  // at most this many sectors
     bool to_drive = true;            // picks the status text: drive or image Device
+    // Onto an image file (never a drive): whole blocks of zeros become
+    // holes of the file, the old bytes there punched out.
+    bool sparse = true;
 };
 
 // "Write to sel'd": the source file's sectors (after its HDF header; HDF256
@@ -140,10 +175,11 @@ ImagingOutcome create_image(BlockDevice& target, ImageFormat format, const Geome
 // HDF/HDF256 -> RAW (the source from its data offset), in 512-byte blocks,
 // sector_count blocks at most, stopping at the end of the source. A source
 // that ends inside a block gives that block filled out with zeros
-// (`padded_bytes`), so that no byte of it is left out.
+// (`padded_bytes`), so that no byte of it is left out. With `sparse`,
+// whole blocks of zeros become holes of the new file.
 ImagingOutcome convert_image(BlockDevice& source, BlockDevice& target, ImageFormat source_format,
                              std::uint64_t source_data_offset, const Geometry& geometry, std::uint64_t sector_count,
-                             Observer& observer);
+                             Observer& observer, bool sparse = true);
 
 // "Swap L-H": 512-byte blocks from start_sector x 512 of the source, each
 // with its words byte-swapped, at most sector_count, stopping at the end.

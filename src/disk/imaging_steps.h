@@ -7,6 +7,8 @@
 
 #include "core/progress.h"
 #include "disk/block_device.h"
+#include "disk/imaging.h"
+#include "disk/sparse_target.h"
 
 namespace retrodisk::imaging_steps {
 
@@ -43,6 +45,10 @@ std::string shortfall(const Result<std::size_t>& moved, std::size_t wanted, std:
 // The bytes a transfer moved: 0 when it failed.
 inline std::size_t moved_bytes(const Result<std::size_t>& moved) { return moved ? *moved : 0; }
 inline bool complete(const Result<std::size_t>& moved, std::size_t wanted) { return moved && *moved == wanted; }
+
+// Gives a target with holes its full length once the copy has ended; a
+// failure there is the copy's (`failed` gives its text), unless it failed already.
+void finish_holes(SparseTarget& holes, ImagingOutcome& out, Error (*failed)(std::string detail));
 
 // The system's own failure texts of the operations (disk_texts.h).
 Error save_failed(std::string detail);   // "Save file failed." (reading into a file)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "disk/disk_texts.h"
@@ -11,6 +12,7 @@
 #include "disk/imaging_steps.h"
 #include "disk/sector_access.h"
 #include "disk/sector_copy.h"
+#include "disk/sparse_target.h"
 
 namespace retrodisk {
 namespace {
@@ -90,7 +92,10 @@ ImagingOutcome write_from_image(BlockDevice& source, BlockDevice& device, const 
         return out;
     }
     ComposedDevice file(source, planned->source);
-    ComposedDevice drive(device, planned->device);
+    // An image file as the Device keeps its length; a drive gets every byte.
+    std::optional<SparseTarget> holes;
+    if (request.sparse && !request.to_drive) holes.emplace(device, false);
+    ComposedDevice drive(holes ? static_cast<BlockDevice&>(*holes) : device, planned->device);
 
     CopyPlan plan;
     plan.sector_size = planned->source.sector_size;

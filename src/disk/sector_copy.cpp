@@ -29,7 +29,7 @@ bool ends_data(const std::optional<std::uint64_t>& source_size, std::uint64_t po
 }
 
 Delivered fetch(BlockDevice& source, const std::optional<std::uint64_t>& source_size, std::uint64_t offset,
-                MutableBytes into, std::uint32_t sector_size, bool retry) {
+                MutableBytes into, std::uint32_t sector_size, bool retry, ZeroFilledSectors* zero_filled) {
     const std::uint64_t wanted = into.size() / sector_size;
     const auto whole = source.read_at(offset, into);
     if (complete(whole, into.size())) return {wanted, 0, false, std::nullopt};
@@ -58,6 +58,7 @@ Delivered fetch(BlockDevice& source, const std::optional<std::uint64_t>& source_
         if (!complete(one, sector.size())) {
             std::fill(sector.begin(), sector.end(), std::uint8_t{0});
             ++d.unreadable;
+            if (zero_filled) zero_filled->zero_filled(at / sector_size);
         }
         ++d.sectors;
     }
@@ -276,7 +277,7 @@ bool SectorCopy::redo_transfer_by_transfer(std::uint64_t batch, std::uint64_t st
 bool SectorCopy::copy_transfer(std::uint64_t step, bool polled) {
     const std::uint64_t from = out_.done * ss_;
     const MutableBytes buffer(chunk_.data(), static_cast<std::size_t>(step) * ss_);
-    const Delivered got = fetch(source_, source_size_, from, buffer, ss_, plan_.retry_unreadable);
+    const Delivered got = fetch(source_, source_size_, from, buffer, ss_, plan_.retry_unreadable, plan_.zero_filled);
     if (got.failure) {
         out_.source_failed = true;
         out_.failure = plan_.source_failed ? plan_.source_failed(reason(*got.failure)) : *got.failure;

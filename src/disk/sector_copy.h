@@ -35,6 +35,15 @@ enum class CopyPacing {
     Unstoppable,
 };
 
+// Told of each sector of a copy (by its number in the copy) that goes out
+// as zeros because the source failed to deliver it, before the transfer
+// that holds it is written.
+class ZeroFilledSectors {
+public:
+    virtual ~ZeroFilledSectors() = default;
+    virtual void zero_filled(std::uint64_t sector) = 0;
+};
+
 struct CopyPlan {
     std::uint32_t sector_size = 512;  // bytes per sector on both devices
     std::uint64_t count = 0;          // sectors to copy at most
@@ -55,6 +64,8 @@ struct CopyPlan {
     // Shown every byte of the copy; with a tap the bytes always pass
     // through the program (never copied inside the system).
     DataTap* tap = nullptr;
+    // With retry_unreadable: told of the sectors that went out as zeros.
+    ZeroFilledSectors* zero_filled = nullptr;
 };
 
 // Copies into `out` (done, bytes, unreadable, stopped, failure,

@@ -12,4 +12,15 @@ Error past_the_end(const std::string& path, std::uint64_t offset, std::size_t si
                      " bytes); the image is shorter than the disk it holds"};
 }
 
+Result<void> replace_file(const std::string& path, Bytes bytes) {
+    const std::string temporary = path + ".new";
+    {
+        auto file = open_device(temporary, OpenMode::Create);
+        if (!file) return file.error();
+        if (auto written = write_all(**file, 0, bytes); !written) return written;
+        if (auto flushed = (*file)->flush(); !flushed) return flushed;
+    }
+    return rename_over(temporary, path);
+}
+
 }  // namespace retrodisk

@@ -24,6 +24,7 @@ enum class OpenMode {
     Write,      // existing, write only, others may read and write
     ReadWrite,  // existing, read and write, others may read and write
     Create,     // new or emptied, read and write
+    Resume,     // new or as it is (not emptied), read and write, grows: a read taken up again
     CreateNew,  // new only, read and write: a name that is there (a link too) fails, no link is followed
 };
 
@@ -53,6 +54,13 @@ Result<OpenedPcFile> open_pc_file(const std::string& utf8_path);
 // The refusal of a write of `size` bytes at `offset` into an image file of
 // `length` bytes opened as a Device, which keeps its length.
 Error past_the_end(const std::string& path, std::uint64_t offset, std::size_t size, std::uint64_t length);
+
+// Writes `bytes` into a new file beside `path` (its name with ".new"
+// added), pushes it to the disk and renames it over `path`: `path` holds
+// the old bytes or the new ones, never a part of them.
+Result<void> replace_file(const std::string& path, Bytes bytes);
+// Renames `from` over `to`, which may be there already.
+Result<void> rename_over(const std::string& from, const std::string& to);
 
 // True for the system's names of physical drives: "\\.\PhysicalDriveN",
 // "/dev/...", as opposed to image files.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -148,6 +149,32 @@ public:
 
     bool takes_large_transfers() override { return true; }
 
+    // A regular file keeps holes where its file system does; a drive
+    // gets every byte.
+    bool allow_holes() override { return regular_; }
+
+    Result<bool> punch_hole(std::uint64_t offset, std::uint64_t length) override {
+#if defined(__linux__)
+        if (!regular_ || !punching_) return false;
+        while (::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                           static_cast<off_t>(length)) != 0) {
+            if (errno == EINTR) continue;
+            // A file system without holes: the caller writes the zeros.
+            if (errno == EOPNOTSUPP || errno == ENOSYS) {
+                punching_ = false;
+                return false;
+            }
+            return failure("write", offset);
+        }
+        return true;
+#else
+        (void)offset, (void)length;
+        return false;
+#endif
+    }
+
+    void set_regular(bool regular) { regular_ = regular; }
+
     Result<void> flush() override {
         if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) return failure("flush", 0);
         return {};
@@ -202,6 +229,8 @@ private:
     std::uint32_t block_;
     bool readable_;
     bool kernel_copy_ = true;
+    bool regular_ = false;
+    bool punching_ = true;
     std::optional<std::uint64_t> fixed_end_;
 };
 
@@ -260,7 +289,9 @@ Result<std::unique_ptr<PosixDevice>> open_posix(const std::string& path, int fla
         return platform_texts::file_open_failed(path + ": " + *refusal);
     }
     const bool readable = (flags & O_ACCMODE) != O_WRONLY;
-    return std::make_unique<PosixDevice>(fd, path, transfer_unit(fd, st), readable);
+    auto device = std::make_unique<PosixDevice>(fd, path, transfer_unit(fd, st), readable);
+    device->set_regular(S_ISREG(st.st_mode));
+    return device;
 }
 
 }  // namespace
@@ -278,6 +309,13 @@ Result<OpenedPcFile> open_pc_file(const std::string& path) {
 
 bool is_drive_path(const std::string& path) { return path.rfind("/dev/", 0) == 0; }
 
+Result<void> rename_over(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return Error{"Write failed.", "Error", MessageIcon::Error,
+                     from + " could not become " + to + ": " + std::strerror(errno)};
+    return {};
+}
+
 Result<std::unique_ptr<BlockDevice>> open_device(const std::string& path, OpenMode mode) {
     int flags = O_CLOEXEC;
     switch (mode) {
@@ -286,6 +324,7 @@ Result<std::unique_ptr<BlockDevice>> open_device(const std::string& path, OpenMo
         case OpenMode::Write: flags |= is_drive_path(path) ? O_RDWR : O_WRONLY; break;
         case OpenMode::ReadWrite: flags |= O_RDWR; break;
         case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+        case OpenMode::Resume: flags |= O_RDWR | O_CREAT; break;
         case OpenMode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     }
     struct stat st{};

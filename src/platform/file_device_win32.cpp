@@ -57,6 +57,34 @@ public:
 
     bool takes_large_transfers() override { return true; }
 
+    // A file marked sparse keeps holes where its file system does (NTFS,
+    // ReFS); a drive gets every byte.
+    bool allow_holes() override {
+        if (drive_) return false;
+        if (!sparse_) {
+            DWORD got = 0;
+            sparse_ = DeviceIoControl(handle_, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &got, nullptr) != 0;
+        }
+        return sparse_;
+    }
+
+    Result<bool> punch_hole(std::uint64_t offset, std::uint64_t length) override {
+        if (!sparse_ || !punching_) return false;
+        FILE_ZERO_DATA_INFORMATION zero{};
+        zero.FileOffset.QuadPart = static_cast<LONGLONG>(offset);
+        zero.BeyondFinalZero.QuadPart = static_cast<LONGLONG>(offset + length);
+        DWORD got = 0;
+        if (DeviceIoControl(handle_, FSCTL_SET_ZERO_DATA, &zero, sizeof zero, nullptr, 0, &got, nullptr)) return true;
+        const DWORD code = GetLastError();
+        // A file system without it: the caller writes the zeros.
+        if (code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_PARAMETER) {
+            punching_ = false;
+            return false;
+        }
+        return Error{"Write failed.", "Error", MessageIcon::Error,
+                     path_ + ": zeros at offset " + std::to_string(offset) + ": " + win32_error_text(code)};
+    }
+
     // An image opened as the Device keeps its length: a write past its end
     // is refused, not a growth of the file.
     void keep_length(std::uint64_t length) { fixed_end_ = length; }
@@ -142,6 +170,8 @@ private:
     std::string path_;
     bool drive_;
     std::uint32_t sector_;
+    bool sparse_ = false;
+    bool punching_ = true;
     std::optional<std::uint64_t> fixed_end_;
 };
 
@@ -159,6 +189,7 @@ Result<std::unique_ptr<BlockDevice>> open_device(const std::string& path, OpenMo
         case OpenMode::Write: access = GENERIC_WRITE; break;
         case OpenMode::ReadWrite: access = GENERIC_READ | GENERIC_WRITE; break;
         case OpenMode::Create: access = GENERIC_READ | GENERIC_WRITE; share = FILE_SHARE_READ; disposition = CREATE_ALWAYS; break;
+        case OpenMode::Resume: access = GENERIC_READ | GENERIC_WRITE; share = FILE_SHARE_READ; disposition = OPEN_ALWAYS; break;
         case OpenMode::CreateNew:
             access = GENERIC_READ | GENERIC_WRITE;
             share = FILE_SHARE_READ;
@@ -190,6 +221,13 @@ Result<std::unique_ptr<BlockDevice>> open_device(const std::string& path, OpenMo
         device->keep_length(static_cast<std::uint64_t>(length.QuadPart));
     }
     return std::unique_ptr<BlockDevice>(std::move(device));
+}
+
+Result<void> rename_over(const std::string& from, const std::string& to) {
+    if (!MoveFileExW(widen(from).c_str(), widen(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return Error{"Write failed.", "Error", MessageIcon::Error,
+                     from + " could not become " + to + ": " + win32_error_text(GetLastError())};
+    return {};
 }
 
 Result<OpenedPcFile> open_pc_file(const std::string& path) {

@@ -60,6 +60,9 @@ namespace retrodisk {
 constexpr int VARDEL_COUNT = 36;
 constexpr std::string_view VARDEL_LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
+// Where the table's copy lies.
+constexpr std::uint64_t TABLE_COPY_SECTOR = 2;
+
 // Table offsets.
 constexpr std::size_t TABLE_MARK_8BIT = 222;           // 256-byte form
 constexpr std::size_t TABLE_BIG_MARK_256 = 224;        // 'B' at 224, 'S' at 225

@@ -216,7 +216,7 @@ Result<void> write_empty_vardels(SectorView& sectors, const VardelTable& table, 
     }
 
     const std::vector<std::uint8_t> table_sector = build_vardel_table(table);
-    if (auto written = sectors.write(2, 1, table_sector); !written) return texts::write_failed(written.error());
+    if (auto written = sectors.write(TABLE_COPY_SECTOR, 1, table_sector); !written) return texts::write_failed(written.error());
     if (auto written = sectors.write(0, 1, table_sector); !written) {
         (void)sectors.write(0, 1, old_table);  // best effort; the failure is what is reported
         return texts::write_failed(written.error());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "vardel/vardel_guess.h"
 #include "vardel/vardel_texts.h"
 
 namespace retrodisk {
@@ -51,6 +52,26 @@ std::vector<int> VardelVolume::misplaced_vardels() {
         if (!read || !cat_in_place(k, Cat(std::move(header), size, table_.big_sectors))) found.push_back(k);
     }
     return found;
+}
+
+std::optional<VardelsReach> VardelVolume::reach() {
+    if (!misplaced_vardels().empty()) {
+        const auto guessed = guess_geometry(sectors_, table_);
+        if (!guessed) return std::nullopt;
+        sectors_per_cylinder_ = guessed->sectors_per_cylinder;
+        if (!misplaced_vardels().empty()) return std::nullopt;
+    }
+    VardelsReach reach;
+    reach.end = TABLE_COPY_SECTOR + 1;  // the table and its copy
+    const std::uint64_t cylinder = std::max<std::uint32_t>(sectors_per_cylinder_, 1);
+    for (int k = 0; k < VARDEL_COUNT; ++k) {
+        const VardelPlace p = place(k);
+        if (p.size_units == 0 && p.cat_sectors == 0) continue;
+        ++reach.vardels;
+        const std::uint64_t last = p.first_sector + std::max<std::uint64_t>(p.sector_span(), p.cat_sectors);
+        reach.end = std::max(reach.end, (last + cylinder - 1) / cylinder * cylinder);
+    }
+    return reach;
 }
 
 Result<Cat> VardelVolume::read_cat(int index) {

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,13 @@ struct AddOutcome {
     Error error;             // the message to show, unless Added
 
     bool added() const { return status == AddStatus::Added; }
+};
+
+// How far the Vardels of a disk reach: how many there are (with a size or
+// a CAT) and the sector after the last one.
+struct VardelsReach {
+    int vardels = 0;
+    std::uint64_t end = 0;
 };
 
 class VardelVolume {
@@ -122,6 +130,11 @@ public:
         bool stopped = false;
     };
     EraseReport erase_files(const std::vector<ErasePick>& picks, EraseObserver& observer, Cat& cat);
+    // The reach of the Vardels, each to the end of its last cylinder (a
+    // Vardel of 65536 units keeps 65535 in its entry). The CAT headers must
+    // be where the geometry places them; when they are not, the geometry
+    // "Guess geo." finds is taken (and kept). Nothing when neither places them.
+    std::optional<VardelsReach> reach();
     // A file's data: its unit count x S sectors from its first unit.
     Result<std::vector<std::uint8_t>> read_file_data(int index, const CatEntry& entry);
 

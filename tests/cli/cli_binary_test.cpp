@@ -44,7 +44,8 @@ TEST(CliBinary, InterruptStopsAReadWithAPartialResult) {
     if (!std::filesystem::exists("/dev/zero")) GTEST_SKIP() << "needs /dev/zero";
     TempDir dir;
     const std::string target = dir.file("zero.img");
-    const std::string script = std::string(RETRODISK_CLI) + " read /dev/zero " + target + " --count 8000000 >" +
+    // Every zero written (no holes), so that the file grows while the read goes on.
+    const std::string script = std::string(RETRODISK_CLI) + " read /dev/zero " + target + " --count 8000000 --no-sparse >" +
                                dir.file("out.txt") + " 2>" + dir.file("err.txt") +
                                " & pid=$!; i=0; while [ ! -s " + target +
                                " ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done; kill -INT $pid; wait $pid";
