@@ -51,6 +51,7 @@ Error device_read_failed(std::string detail);   // "Read failed." / "Error"
 Error device_write_failed(std::string detail);  // "Write to drive failed." / "Error"
 
 // Partition operations.
+extern const char* const COPYING_PARTITION;  // "Copying partition..." (the copy's progress)
 Error file_open_failed(std::string detail = {});  // "File open failed." / "Error"
 Error save_file_failed(std::string detail = {});  // "Save file failed." / "Error"
 Error table_file_wrong_size(const std::string& name, std::uint64_t length);  // a table file not of 512 bytes
