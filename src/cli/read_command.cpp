@@ -1,5 +1,6 @@
 // retrodisk read: "Read from sel'd", a drive (or an image file read as a
 // raw device) into a RAW, HDF or HDF 256 image file.
+#include "cli/cli_texts.h"
 #include "cli/commands.h"
 #include "cli/device_argument.h"
 #include "cli/image_hashes.h"
@@ -69,8 +70,7 @@ int read_command(CommandContext& ctx) {
     ImagingOutcome outcome = read_to_image(device, target, request, progress);
     int status = finish_operation(ctx, progress, outcome, read_result_line(outcome));
     if (status == EXIT_DONE && outcome.done < request.sector_count)
-        ctx.err << "Warning: the source ended after " << outcome.done << " of " << request.sector_count
-                << " sectors.\n";
+        ctx.err << cli_texts::source_ended_early(outcome.done, request.sector_count) << "\n";
     tell_data_hash(ctx, outcome);
     const bool whole = !outcome.failure && !outcome.stopped;
     if (keep_hash && whole && outcome.file_sha256 && !keep_hash_file(ctx, target_path, *outcome.file_sha256))

@@ -1,6 +1,7 @@
 // retrodisk verify: a drive (or an image file read as raw sectors) compared
 // with an image file, naming the first sector that differs, with the hash
 // of the Device's sectors compared.
+#include "cli/cli_texts.h"
 #include "cli/commands.h"
 #include "cli/device_argument.h"
 #include "cli/image_hashes.h"
@@ -53,7 +54,7 @@ int verify_command(CommandContext& ctx) {
     auto verified = verify_written(image, **device_opened, request, *sectors, progress, &hashes);
     progress.finish();
     if (progress.stopped()) {
-        ctx.err << "Stopped; the sectors were not all compared.\n";
+        ctx.err << cli_texts::STOPPED_NOT_ALL_COMPARED << "\n";
         return EXIT_STOPPED;
     }
     if (!verified) return ctx.fail(verified.error());
