@@ -148,15 +148,15 @@ void MainWindow::file_transfer(ui::DialogUi& ui) {
     if (probably_pc_drive(state_) &&
         !confirm(ui, texts::PROBABLY_PC_DISK, texts::CAPTION_WARNING, MessageIcon::Warning))
         return;
-    state_.span_chosen = false;
+    handback_.span_chosen = false;
     read_image_format(ui, state_);
 
     const int dialog = state_.content_kind == CONTENT_VARDEL ? DIALOG_VARDEL_BROWSER : DIALOG_GEMDOS_BROWSER;
-    auto controller = tools_.make(dialog, state_, drives_);
+    auto controller = tools_.make(dialog, state_, handback_, drives_);
     if (!controller) return;
     ui.run_modal(dialog, *controller);
 
-    if (dialog == DIALOG_VARDEL_BROWSER && state_.geometry_guessed) {
+    if (dialog == DIALOG_VARDEL_BROWSER && handback_.geometry_guessed) {
         show_number(ui, IDC_SECTORS_PER_TRACK, state_.sectors_per_track);
         show_number(ui, IDC_HEADS, state_.heads);
         const std::uint32_t per_cylinder =
@@ -165,22 +165,22 @@ void MainWindow::file_transfer(ui::DialogUi& ui) {
         state_.cylinders = per_cylinder == 0 ? 0 : static_cast<std::int32_t>(state_.sector_count / per_cylinder);
         show_number(ui, IDC_CYLINDERS, state_.cylinders);
     }
-    if (state_.span_chosen) {
+    if (handback_.span_chosen) {
         ui.set_text(IDC_COUNT_LINE, texts::EMPTY);
-        show_number(ui, IDC_START_SECTOR, state_.span_start);
-        show_number(ui, IDC_SECTOR_COUNT, state_.span_count);
+        show_number(ui, IDC_START_SECTOR, handback_.span_start);
+        show_number(ui, IDC_SECTOR_COUNT, handback_.span_count);
     }
 }
 
 void MainWindow::init_disk(ui::DialogUi& ui) {
     read_image_format(ui, state_);
     geometry_from_fields(ui, state_);
-    auto controller = tools_.make(DIALOG_VARDEL_INIT, state_, drives_);
+    auto controller = tools_.make(DIALOG_VARDEL_INIT, state_, handback_, drives_);
     if (!controller) return;
-    state_.vardel_written = false;
+    handback_.vardel_written = false;
     ui.run_modal(DIALOG_VARDEL_INIT, *controller);
     show_geometry(ui, state_);
-    if (state_.vardel_written) {
+    if (handback_.vardel_written) {
         show_content_again(ui);
         ui.set_text(IDC_RWINFO, texts::VARDEL_INIT_DONE);
     }

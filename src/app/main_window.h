@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "dialogs/dialog_handback.h"
 #include "disk/device_door.h"
 #include "disk/device_state.h"
 #include "disk/imaging.h"
@@ -25,9 +26,10 @@ struct ImageSource;
 class ToolDialogs {
 public:
     virtual ~ToolDialogs() = default;
-    // A controller for template 155, 201 or 301 working on `state`; none
-    // for another template, and then nothing opens.
-    virtual std::unique_ptr<ui::DialogController> make(int template_id, DeviceState& state,
+    // A controller for template 155, 201 or 301 working on `state` and
+    // leaving what it hands back in `handback`; none for another template,
+    // and then nothing opens.
+    virtual std::unique_ptr<ui::DialogController> make(int template_id, DeviceState& state, DialogHandback& handback,
                                                         DriveAccess& drives) = 0;
 };
 
@@ -43,6 +45,9 @@ public:
 
     DeviceState& state() { return state_; }
     const DeviceState& state() const { return state_; }
+    // What the last tool dialog handed back.
+    DialogHandback& handback() { return handback_; }
+    const DialogHandback& handback() const { return handback_; }
     // Drive n as the list shows it: size, product, system and mounted marks.
     const DriveInfo& listed_drive(int n) const { return listed_[static_cast<std::size_t>(n)]; }
 
@@ -83,6 +88,7 @@ private:
     DriveAccess& drives_;
     ToolDialogs& tools_;
     DeviceState state_;
+    DialogHandback handback_;
     // The drive list as detection gave it: what the list box and the
     // product line show, and what selecting a drive starts from.
     std::array<DriveInfo, DRIVE_COUNT> listed_{};

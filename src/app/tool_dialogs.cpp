@@ -11,11 +11,13 @@ namespace {
 
 class StandardToolDialogs final : public ToolDialogs {
 public:
-    std::unique_ptr<ui::DialogController> make(int template_id, DeviceState& state, DriveAccess& drives) override {
+    std::unique_ptr<ui::DialogController> make(int template_id, DeviceState& state, DialogHandback& handback,
+                                                DriveAccess& drives) override {
         switch (template_id) {
-        case DIALOG_VARDEL_BROWSER: return make_vardel_browser(state, drives, vardel_memory_, *vardel_transfer_);
-        case DIALOG_VARDEL_INIT: return make_vardel_init(state, drives);
-        case DIALOG_GEMDOS_BROWSER: return make_gemdos_browser(state, drives);
+        case DIALOG_VARDEL_BROWSER:
+            return make_vardel_browser(state, handback, drives, vardel_memory_, *vardel_transfer_);
+        case DIALOG_VARDEL_INIT: return make_vardel_init(state, handback, drives);
+        case DIALOG_GEMDOS_BROWSER: return make_gemdos_browser(state, handback, drives);
         default: return nullptr;
         }
     }

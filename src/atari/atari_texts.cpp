@@ -9,7 +9,7 @@ std::string free_space_line(unsigned long long used_kb, unsigned long long free_
 }
 
 Error access_denied(const std::string& detail) {
-    return Error{"Access to drive denied", "Admin ?", MessageIcon::Warning, detail};
+    return Error{disk_texts::ACCESS_DENIED, disk_texts::CAPTION_ADMIN, MessageIcon::Warning, detail};
 }
 
 Error image_open_failed(const std::string& file_and_reason) {
@@ -21,7 +21,7 @@ Error file_open_error(const std::string& pc_name, const std::string& detail) {
 }
 
 Error folder_create_error(const std::string& pc_name, const std::string& detail) {
-    return Error{"Folder create error.", pc_name, MessageIcon::Error, detail};
+    return Error{platform_texts::FOLDER_CREATE_ERROR, pc_name, MessageIcon::Error, detail};
 }
 
 Error bad_boot_sector(const std::string& why) {
@@ -38,6 +38,17 @@ Error volume_write_failed(const std::string& what) {
 
 Error broken_chain(const std::string& pc_name) {
     return Error{"The file's cluster chain is broken.", pc_name, MessageIcon::Error, {}};
+}
+
+Error folder_inside_itself(const std::string& pc_name) {
+    return Error{"The folder lies inside itself.", pc_name, MessageIcon::Error, {}};
+}
+Error no_such_entry(const std::string& name, const std::string& path) {
+    return Error{"No such file or folder.", name, MessageIcon::Error, path};
+}
+const char* const NOT_A_FOLDER = "Not a folder.";
+Error not_a_folder(const std::string& name, const std::string& path) {
+    return Error{NOT_A_FOLDER, name, MessageIcon::Error, path};
 }
 
 namespace {

@@ -54,6 +54,13 @@ Error volume_read_failed(const std::string& what);
 Error volume_write_failed(const std::string& what);
 // A file whose cluster chain is shorter than its size or leaves the volume.
 Error broken_chain(const std::string& pc_name);
+// A folder met again below itself while walking a tree (caption: its name).
+Error folder_inside_itself(const std::string& pc_name);
+// A path part not found, or found but no folder: "No such file or
+// folder." / "Not a folder." captioned with the part, `path` as detail.
+extern const char* const NOT_A_FOLDER;  // "Not a folder."
+Error no_such_entry(const std::string& name, const std::string& path);
+Error not_a_folder(const std::string& name, const std::string& path);
 
 // How far an extraction came, after a stop or when files were skipped
 // (the browser's status, the command line's last line): "Stopped: 3 files extracted,

@@ -162,7 +162,7 @@ public:
         return WalkStep::Next;
     }
     void loop(const DirEntry& e) override {
-        run_.failed(Error{"The folder lies inside itself.", pc_name(e.name, volume_.code_page()), MessageIcon::Error, {}});
+        run_.failed(atari_texts::folder_inside_itself(pc_name(e.name, volume_.code_page())));
     }
     bool unreadable(const DirEntry& /*e*/, const Error& error) override {
         run_.summary.ended_early = true;

@@ -97,11 +97,11 @@ Result<std::optional<std::size_t>> walk_to(GemdosSession& session, const std::st
     std::optional<std::size_t> found;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         found = find_entry(session.directory, parts[i], session.code_page());
-        if (!found) return Error{"No such file or folder.", parts[i], MessageIcon::Error, path};
+        if (!found) return atari_texts::no_such_entry(parts[i], path);
         if (i + 1 == parts.size()) break;
         auto opened = open_folder(session, *found);
         if (!opened) return opened.error();
-        if (!*opened) return Error{"Not a folder.", parts[i], MessageIcon::Error, path};
+        if (!*opened) return atari_texts::not_a_folder(parts[i], path);
     }
     return found;
 }

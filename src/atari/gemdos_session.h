@@ -23,8 +23,8 @@ namespace retrodisk {
 struct GemdosSession {
     explicit GemdosSession(DeviceState& device_state) : state(device_state) {}
 
-    // The main window's record: gemdos_swapped, content_kind,
-    // swap_bytes_on_copy, sector_count, and the span handed back (span_*).
+    // The selected Device's record: gemdos_swapped, content_kind,
+    // swap_bytes_on_copy, sector_count.
     DeviceState& state;
     // Opened read and write when the browser starts, closed when it ends:
     // the raw sectors of the disk, from an image file's data offset.

@@ -7,15 +7,9 @@
 
 namespace retrodisk {
 
-void hand_back_partition_span(DeviceState& state, std::uint64_t part_start, std::uint32_t part_size) {
-    state.span_start = static_cast<std::int64_t>(part_start);
-    state.span_count = part_size;
-    state.span_chosen = true;
-}
-
 PartitionImageOutcome copy_partition_to_image(BlockDevice& device, std::uint64_t part_start, std::uint32_t part_size,
                                               bool swap_bytes_on_copy, BlockDevice& target, Observer& observer) {
-    observer.started("Copying partition...");
+    observer.started(atari_texts::COPYING_PARTITION);
     LogicalLayout partition;
     partition.data_offset = part_start * PHYSICAL_SECTOR;
     partition.swapped = swap_bytes_on_copy;

@@ -16,13 +16,8 @@
 #include "core/progress.h"
 #include "core/result.h"
 #include "disk/block_device.h"
-#include "disk/device_state.h"
 
 namespace retrodisk {
-
-// The span a click on "Partitions:" hands back to the main window, before
-// any file is chosen.
-void hand_back_partition_span(DeviceState& state, std::uint64_t part_start, std::uint32_t part_size);
 
 struct PartitionImageOutcome {
     std::uint32_t copied = 0;      // sectors written to the file, zero-filled ones included

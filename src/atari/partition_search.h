@@ -52,7 +52,7 @@ bool is_boot_candidate(Bytes sector);
 // "1  32 MB", "4096  64 MB Ext": the line of a found row.
 std::string found_partition_line(const FoundPartition& row);
 
-// What the search reports as it runs: the colons of static 310 come as
+// What the search reports as it runs: each colon of its running status comes as
 // Observer::step (the first ":" is shown before the search starts), the
 // poll as Observer::stop_requested, and each find as found().
 class SeekObserver : public Observer {

@@ -32,11 +32,13 @@ Error dir_full_folder(std::string detail) {
     return Error{"DIR full!", "Error", MessageIcon::Error, std::move(detail)};
 }
 
+const char* const COPYING_PARTITION = "Copying partition...";
+
 Error device_read_failed(std::string detail) {
-    return Error{"Read failed.", "Error", MessageIcon::Warning, std::move(detail)};
+    return Error{disk_texts::READ_FAILED, disk_texts::CAPTION_ERROR, MessageIcon::Warning, std::move(detail)};
 }
 Error device_write_failed(std::string detail) {
-    return Error{"Write to drive failed.", "Error", MessageIcon::Warning, std::move(detail)};
+    return disk_texts::write_to_drive_failed(std::move(detail));
 }
 
 Error file_open_failed(std::string detail) {
@@ -50,7 +52,7 @@ Error partition_past_device_end(std::uint64_t sector) {
     return device_read_failed("sector " + std::to_string(sector) + ": the device ends before the partition does.");
 }
 Error save_file_failed(std::string detail) {
-    return Error{"Save file failed.", "Error", MessageIcon::Warning, std::move(detail)};
+    return disk_texts::save_file_failed(std::move(detail));
 }
 Error table_file_wrong_size(const std::string& name, std::uint64_t length) {
     return Error{"Not a partition table file (not one sector of 512 bytes).", "PT from file", MessageIcon::Warning,

@@ -26,7 +26,7 @@ Error dir_full_file(std::string detail = {});                                  /
 // A PC file of 4 GiB or more: the entry's size field has 32 bits.
 Error file_too_big(const std::string& selection, const std::string& name);
 
-// The line "Add files" ends with (static 310): "3 files added.", "2 of 3
+// The line "Add files" ends with, as its status: "3 files added.", "2 of 3
 // files added.", with ", 1 name shortened" before the full stop when so.
 std::string added_line(int added, int chosen, std::size_t shortened);
 // The box that names the files added under a shorter name ("Names
@@ -51,6 +51,7 @@ Error device_read_failed(std::string detail);   // "Read failed." / "Error"
 Error device_write_failed(std::string detail);  // "Write to drive failed." / "Error"
 
 // Partition operations.
+extern const char* const COPYING_PARTITION;  // "Copying partition..." (the copy's progress)
 Error file_open_failed(std::string detail = {});  // "File open failed." / "Error"
 Error save_file_failed(std::string detail = {});  // "Save file failed." / "Error"
 Error table_file_wrong_size(const std::string& name, std::uint64_t length);  // a table file not of 512 bytes
@@ -60,7 +61,7 @@ Error partition_sectors_unreadable(std::uint64_t count);  // "Read failed." / "E
 Error partition_past_device_end(std::uint64_t sector);    // "Read failed." / "Error"
 Error seek_table_full();                          // "Seek P" stopped after its 24th row
 Error no_partition_found();                       // "Write PT" with no row to write
-// The lines the partition operations end with (static 310).
+// The status lines the partition operations end with.
 std::string seek_line(std::size_t found, bool stopped);            // "2 partitions found."
 std::string table_written_line(int filled);                        // "2 entries written to sector 0."
 std::string table_restored_line(const std::string& file);          // "Sector 0 written from FILE."

@@ -1,6 +1,7 @@
 #include "cli/atari_device.h"
 
 #include "atari/atari_texts.h"
+#include "cli/cli_texts.h"
 #include "cli/commands.h"
 #include "cli/device_argument.h"
 #include "disk/device_door.h"
@@ -47,9 +48,7 @@ std::optional<RowPath> parse_row_path(const CommandContext& ctx, const std::stri
 
 std::optional<int> choose_row(CommandContext& ctx, GemdosSession& session, int row) {
     if (row < 1 || static_cast<std::size_t>(row) > session.partitions.size())
-        return ctx.fail(Error{"No partition " + std::to_string(row) + " (the disk lists " +
-                                  std::to_string(session.partitions.size()) + ").",
-                              "Partitions", MessageIcon::Warning, {}});
+        return ctx.fail(cli_texts::no_such_partition(static_cast<std::uint64_t>(row), session.partitions.size()));
     if (auto chosen = choose_partition(session, row - 1); !chosen) return ctx.fail(chosen.error());
     return std::nullopt;
 }

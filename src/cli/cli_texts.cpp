@@ -1,5 +1,7 @@
 #include "cli/cli_texts.h"
 
+#include "atari/atari_texts.h"
+
 namespace retrodisk::cli_texts {
 namespace {
 
@@ -14,6 +16,12 @@ const char* const CANCELLED_NOTHING_WRITTEN = "Cancelled; nothing was written.";
 const char* const MOUNT_CAPTION = "Mount";
 const char* const MOUNT_NOT_AVAILABLE = "Mounting is not available on this system yet.";
 const char* const MOUNT_NOTHING_TO_SHOW = "No volume of this disk could be opened.";
+Error mount_failed(std::string detail) {
+    return Error{"The disk could not be mounted.", MOUNT_CAPTION, MessageIcon::Error, std::move(detail)};
+}
+Error mount_point_no_folder(const std::string& given) {
+    return Error{"The mount point is no folder.", MOUNT_CAPTION, MessageIcon::Error, given};
+}
 
 const char* const NAME_A_LISTED_DRIVE = " Name it as drive:N from 'retrodisk drives'.";
 
@@ -50,6 +58,8 @@ const char* const ADDING_FILES = "Adding files...";
 const char* const SAVING_FILES = "Saving files...";
 
 const char* const STOPPED = "Stopped.";
+const char* const STOPPED_NOT_ALL_COMPARED = "Stopped; the sectors were not all compared.";
+const char* const STOPPED_WRITTEN_NOT_ALL_COMPARED = "Stopped; the written sectors were not all compared.";
 const char* const NOTHING_WRITTEN = "Nothing was written.";
 const char* const STOPPED_NO_FOLDER = "Stopped; no folder was made.";
 const char* const STOPPED_AFTER_FOLDER = "Stopped after the folder was made whole.";
@@ -133,6 +143,12 @@ std::string map_not_saved(const std::string& map_path, const std::string& why) {
     return "Could not save the map " + map_path + ": " + why;
 }
 
+std::string sector0_unreadable_warning(const std::string& why) {
+    return "Warning: sector 0 could not be read (" + why + ").";
+}
+std::string source_ended_early(std::uint64_t done, std::uint64_t asked) {
+    return "Warning: the source ended after " + std::to_string(done) + " of " + std::to_string(asked) + " sectors.";
+}
 std::string padded_source_warning(std::uint64_t zero_bytes) {
     return "Warning: the source ends inside its last sector, which " + std::to_string(zero_bytes) +
            " zero bytes fill out to 512.";
@@ -162,7 +178,7 @@ std::string sectors_copied(std::uint64_t sectors, const std::string& target) {
     return std::to_string(sectors) + " sectors copied into " + target + ".";
 }
 
-Error not_a_folder(const std::string& path) { return Error{"Not a folder.", path, MessageIcon::Error, ""}; }
+Error not_a_folder(const std::string& path) { return Error{atari_texts::NOT_A_FOLDER, path, MessageIcon::Error, ""}; }
 Error destination_missing(const std::string& folder) {
     return Error{"The destination folder does not exist.", folder, MessageIcon::Error, {}};
 }

@@ -21,6 +21,10 @@ extern const char* const NAME_A_LISTED_DRIVE;  // " Name it as drive:N from 'ret
 extern const char* const MOUNT_CAPTION;            // "Mount"
 extern const char* const MOUNT_NOT_AVAILABLE;      // "Mounting is not available on this system yet."
 extern const char* const MOUNT_NOTHING_TO_SHOW;    // "No volume of this disk could be opened."
+// "The disk could not be mounted." with where and why.
+Error mount_failed(std::string detail);
+// "The mount point is no folder." with the folder as given.
+Error mount_point_no_folder(const std::string& given);
 // The hash of the sectors an imaging command moved: "SHA-256 of the data: "
 // and 64 hex digits, on stderr.
 extern const char* const SHA256_OF_DATA;  // "SHA-256 of the data: "
@@ -49,6 +53,8 @@ extern const char* const ADDING_FILES;  // "Adding files..."
 extern const char* const SAVING_FILES;  // "Saving files..."
 
 // Stops, and what they left.
+extern const char* const STOPPED_NOT_ALL_COMPARED;          // "Stopped; the sectors were not all compared."
+extern const char* const STOPPED_WRITTEN_NOT_ALL_COMPARED;  // "Stopped; the written sectors were not all compared."
 extern const char* const STOPPED;                    // "Stopped."
 extern const char* const NOTHING_WRITTEN;            // "Nothing was written."
 extern const char* const STOPPED_NO_FOLDER;          // "Stopped; no folder was made."
@@ -67,6 +73,10 @@ std::string stopped_erasing(std::size_t taken, std::size_t picked);
 std::string unreadable_sectors_warning(std::uint64_t sectors);
 // "Warning: the source ends inside its last sector, which 12 zero bytes fill out to 512."
 std::string padded_source_warning(std::uint64_t zero_bytes);
+// "Warning: sector 0 could not be read (WHY)."
+std::string sector0_unreadable_warning(const std::string& why);
+// "Warning: the source ended after 100 of 200 sectors."
+std::string source_ended_early(std::uint64_t done, std::uint64_t asked);
 
 // read --used: what the disk holds and how much of it the read skips.
 // "Used space: 3 partitions, up to sector 4096 (2.0 MBytes); skipping 61440 sectors (30.0 MBytes)."

@@ -1,4 +1,5 @@
 // retrodisk info: what selecting the drive or opening the image shows.
+#include "cli/cli_texts.h"
 #include "cli/commands.h"
 #include "cli/device_argument.h"
 #include "cli/json.h"
@@ -68,7 +69,7 @@ int drive_info(CommandContext& ctx, const DeviceArgument& device, std::optional<
     info.sector_count = state.sector_count;
     // A sector 0 that cannot be read recognises nothing, as in the window.
     if (selected->read_failure)
-        ctx.err << "Warning: sector 0 could not be read (" << reason_of(*selected->read_failure) << ").\n";
+        ctx.err << cli_texts::sector0_unreadable_warning(reason_of(*selected->read_failure)) << "\n";
     info.recognition = selected->recognition;
     info.geometry = Geometry{state.cylinders, state.heads, state.sectors_per_track};
     info.format = format.value_or(info.recognition.select_format.value_or(RAW));

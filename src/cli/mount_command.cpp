@@ -50,8 +50,7 @@ int serve(CommandContext& ctx, mount::MountTree& tree, const std::string& mount_
     options.source = ctx.args.positionals[0];
     std::string problem;
     if (!mount::serve_fuse_mount(tree, mount_point, options, problem))
-        return ctx.fail(Error{"The disk could not be mounted.", cli_texts::MOUNT_CAPTION, MessageIcon::Error,
-                              mount_point + ": " + problem});
+        return ctx.fail(cli_texts::mount_failed(mount_point + ": " + problem));
     return EXIT_DONE;
 }
 
@@ -62,8 +61,7 @@ int mount_command(CommandContext& ctx) {
     std::error_code error;
     const std::string mount_point = std::filesystem::absolute(ctx.args.positionals[1], error).string();
     if (error || !std::filesystem::is_directory(mount_point, error))
-        return ctx.fail(Error{"The mount point is no folder.", cli_texts::MOUNT_CAPTION, MessageIcon::Error,
-                              ctx.args.positionals[1]});
+        return ctx.fail(cli_texts::mount_point_no_folder(ctx.args.positionals[1]));
     std::optional<std::uint64_t> partition;
     if (!number_option(ctx, "--partition", 1000, partition)) return EXIT_USAGE;
     if (partition && *partition == 0) return ctx.usage_error("--partition counts the lines of 'atari parts' from 1");
@@ -97,8 +95,7 @@ int mount_command(CommandContext& ctx) {
     }
 
     if (session.partitions.empty())
-        return ctx.fail(Error{"No partition found.", "Partitions", MessageIcon::Warning,
-                              state.device_path + ": sector 0 holds no partition table that lists one"});
+        return ctx.fail(cli_texts::no_partition_listed(state.device_path));
     std::vector<mount::MountedVolume> volumes;
     for (std::size_t i = 0; i < session.partitions.size(); ++i) {
         const int row = static_cast<int>(i) + 1;
@@ -110,9 +107,7 @@ int mount_command(CommandContext& ctx) {
         volumes.push_back({mount::partition_folder_name(row, session.partitions[i].line), std::move(session.volume)});
     }
     if (partition && *partition > session.partitions.size())
-        return ctx.fail(Error{"No partition " + std::to_string(*partition) + " (the disk lists " +
-                                  std::to_string(session.partitions.size()) + ").",
-                              "Partitions", MessageIcon::Warning, {}});
+        return ctx.fail(cli_texts::no_such_partition(*partition, session.partitions.size()));
     if (volumes.empty())
         return ctx.fail(Error{cli_texts::MOUNT_NOTHING_TO_SHOW, cli_texts::MOUNT_CAPTION, MessageIcon::Error, argument});
     const bool volume_is_root = partition.has_value() || state.content_kind == CONTENT_FAT16;

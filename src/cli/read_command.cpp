@@ -121,7 +121,7 @@ int read_command(CommandContext& ctx) {
     const std::optional<Sha256Digest> file_hash = end_image_target(created, outcome);
     int status = finish_operation(ctx, progress, outcome, read_result_line(outcome));
     if (status == EXIT_DONE && outcome.done < wanted)
-        ctx.err << "Warning: the source ended after " << outcome.done << " of " << wanted << " sectors.\n";
+        ctx.err << cli_texts::source_ended_early(outcome.done, wanted) << "\n";
     if (mapped)
         if (auto mapped_status = finish_mapped_read(ctx, *mapped, target, header_bytes, data_bytes, keep_hash, outcome);
             mapped_status && status == EXIT_DONE)

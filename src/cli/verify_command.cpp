@@ -86,7 +86,7 @@ int verify_command(CommandContext& ctx) {
     auto verified = verify_written(image, **device_opened, request, *sectors, progress, &hashes);
     progress.finish();
     if (progress.stopped()) {
-        ctx.err << "Stopped; the sectors were not all compared.\n";
+        ctx.err << cli_texts::STOPPED_NOT_ALL_COMPARED << "\n";
         return EXIT_STOPPED;
     }
     if (!verified) return ctx.fail(verified.error());

@@ -1,6 +1,7 @@
 // retrodisk write: "Write to sel'd", an image file (plain, or compressed
 // by its name: .gz, .zst) onto a drive or onto an image file addressed as
 // raw sectors from its byte 0.
+#include "cli/cli_texts.h"
 #include "cli/commands.h"
 #include "cli/compressed_files.h"
 #include "cli/device_argument.h"
@@ -63,11 +64,11 @@ int write_command(CommandContext& ctx) {
         if (answer == Answer::Yes && probably_pc_disk(drive.sectors))
             answer = ask(ctx, disk_texts::CAPTION_WARNING, disk_texts::PROBABLY_PC_DISK);
         if (answer == Answer::Stopped) {
-            ctx.err << "Stopped; nothing was written.\n";
+            ctx.err << cli_texts::STOPPED_NOTHING_WRITTEN << "\n";
             return EXIT_STOPPED;
         }
         if (answer == Answer::No) {
-            ctx.err << "Cancelled; nothing was written.\n";
+            ctx.err << cli_texts::CANCELLED_NOTHING_WRITTEN << "\n";
             return EXIT_FAILED;
         }
     }
@@ -88,7 +89,7 @@ int write_command(CommandContext& ctx) {
     auto verified = verify_written(source, target, request, outcome.done, progress);
     progress.finish();
     if (progress.stopped()) {
-        ctx.err << "Stopped; the written sectors were not all compared.\n";
+        ctx.err << cli_texts::STOPPED_WRITTEN_NOT_ALL_COMPARED << "\n";
         return EXIT_STOPPED;
     }
     if (!verified) return ctx.fail(verified.error());

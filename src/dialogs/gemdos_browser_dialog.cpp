@@ -58,14 +58,16 @@ private:
 
 class GemdosBrowser final : public ui::DialogController, public GemdosBrowserView {
 public:
-    GemdosBrowser(DeviceState& state, DriveAccess& drives, std::unique_ptr<GemdosWriteActions> write_actions)
-        : drives_(drives), session_(state), write_(std::move(write_actions)) {}
+    GemdosBrowser(DeviceState& state, DialogHandback& handback, DriveAccess& drives,
+                  std::unique_ptr<GemdosWriteActions> write_actions)
+        : handback_(handback), drives_(drives), session_(state), write_(std::move(write_actions)) {}
 
     void on_init(ui::DialogUi& ui) override;
     void on_command(ui::DialogUi& ui, int id, int notification) override;
 
     // GemdosBrowserView
     GemdosSession& session() override { return session_; }
+    DialogHandback& handback() override { return handback_; }
     void list_directory(ui::DialogUi& ui) override;
     void show_free_space(ui::DialogUi& ui) override;
     void show_partitions(ui::DialogUi& ui) override;
@@ -86,6 +88,7 @@ private:
     std::vector<int> selected_lines(ui::DialogUi& ui);
     void close(ui::DialogUi& ui);
 
+    DialogHandback& handback_;
     DriveAccess& drives_;
     GemdosSession session_;
     std::unique_ptr<GemdosWriteActions> write_;
@@ -296,13 +299,15 @@ void GemdosBrowser::close(ui::DialogUi& ui) {
 
 }  // namespace
 
-std::unique_ptr<ui::DialogController> make_gemdos_browser(DeviceState& state, DriveAccess& drives,
+std::unique_ptr<ui::DialogController> make_gemdos_browser(DeviceState& state, DialogHandback& handback,
+                                                          DriveAccess& drives,
                                                           std::unique_ptr<GemdosWriteActions> write_actions) {
-    return std::make_unique<GemdosBrowser>(state, drives, std::move(write_actions));
+    return std::make_unique<GemdosBrowser>(state, handback, drives, std::move(write_actions));
 }
 
-std::unique_ptr<ui::DialogController> make_gemdos_browser(DeviceState& state, DriveAccess& drives) {
-    return make_gemdos_browser(state, drives, make_gemdos_write_actions());
+std::unique_ptr<ui::DialogController> make_gemdos_browser(DeviceState& state, DialogHandback& handback,
+                                                          DriveAccess& drives) {
+    return make_gemdos_browser(state, handback, drives, make_gemdos_write_actions());
 }
 
 }  // namespace retrodisk

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "atari/gemdos_session.h"
+#include "dialogs/dialog_handback.h"
 #include "ui/dialog_ui.h"
 
 namespace retrodisk {
@@ -21,6 +22,8 @@ class GemdosBrowserView {
 public:
     virtual ~GemdosBrowserView() = default;
     virtual GemdosSession& session() = 0;
+    // What the main window reads when the browser has closed.
+    virtual DialogHandback& handback() = 0;
     // Lists the current directory again in the file list (302), the
     // listing used after "Add files": up to the directory's loaded end.
     virtual void list_directory(ui::DialogUi& ui) = 0;

@@ -141,7 +141,7 @@ void PartitionOps::partition_to_image(ui::DialogUi& ui, GemdosBrowserView& view)
     const ListedPartition& row = session.partitions[static_cast<std::size_t>(session.selected_partition)];
     const std::uint64_t start = row.part_start;
     const std::uint32_t size = row.part_size;
-    hand_back_partition_span(session.state, start, size);
+    view.handback().choose_span(start, size);
     const auto chosen = ui.file_dialog(table_file_dialog(true));
     if (chosen.empty()) return;
     auto target = open_device(chosen.front(), OpenMode::Create);

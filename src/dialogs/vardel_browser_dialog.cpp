@@ -24,8 +24,9 @@ constexpr std::size_t SELECTION_CHARS = 15;
 
 class VardelBrowser final : public ui::DialogController {
 public:
-    VardelBrowser(DeviceState& state, DriveAccess& drives, VardelBrowserMemory& memory, VardelFileTransfer& transfer)
-        : state_(state), drives_(drives), memory_(memory), transfer_(transfer) {}
+    VardelBrowser(DeviceState& state, DialogHandback& handback, DriveAccess& drives, VardelBrowserMemory& memory,
+                  VardelFileTransfer& transfer)
+        : state_(state), handback_(handback), drives_(drives), memory_(memory), transfer_(transfer) {}
 
     void on_init(ui::DialogUi& ui) override {
         // Opened for writing too: "Erase sel." and "PC > Var." pass the write guard first.
@@ -135,13 +136,13 @@ private:
     }
 
     void guess(ui::DialogUi& ui) {
-        state_.geometry_guessed = false;
+        handback_.geometry_guessed = false;
         const auto found = guess_geometry(volume_->sectors(), volume_->table());
         if (!found) {
             session_->status(ui, texts::NOT_GUESSED);
             return;
         }
-        state_.geometry_guessed = true;
+        handback_.geometry_guessed = true;
         session_->status(ui, texts::guessed(found->sectors_per_cylinder));
         if (found->heads && found->sectors_per_track) {
             state_.heads = *found->heads;
@@ -156,12 +157,11 @@ private:
 
     void hand_back_span() {
         const VardelPlace p = volume_->place(memory_.current_vardel);
-        state_.span_start = static_cast<std::int64_t>(p.first_sector);
-        state_.span_count = static_cast<std::uint32_t>(p.sector_span());
-        state_.span_chosen = true;
+        handback_.choose_span(p.first_sector, p.sector_span());
     }
 
     DeviceState& state_;
+    DialogHandback& handback_;
     DriveAccess& drives_;
     VardelBrowserMemory& memory_;
     VardelFileTransfer& transfer_;
@@ -201,9 +201,10 @@ void VardelBrowserSession::show_vardel(ui::DialogUi& ui, int vardel) {
     list_current_cat(ui);
 }
 
-std::unique_ptr<ui::DialogController> make_vardel_browser(DeviceState& state, DriveAccess& drives,
-                                                          VardelBrowserMemory& memory, VardelFileTransfer& transfer) {
-    return std::make_unique<VardelBrowser>(state, drives, memory, transfer);
+std::unique_ptr<ui::DialogController> make_vardel_browser(DeviceState& state, DialogHandback& handback,
+                                                          DriveAccess& drives, VardelBrowserMemory& memory,
+                                                          VardelFileTransfer& transfer) {
+    return std::make_unique<VardelBrowser>(state, handback, drives, memory, transfer);
 }
 
 }  // namespace retrodisk

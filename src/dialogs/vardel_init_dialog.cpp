@@ -34,8 +34,8 @@ std::uint64_t leading_number_mod_256(const std::string& text) {
 
 class VardelInit final : public ui::DialogController {
 public:
-    VardelInit(DeviceState& state, DriveAccess& drives)
-        : state_(state), drives_(drives), layout_(512, state.heads, state.sectors_per_track, state.cylinders) {}
+    VardelInit(DeviceState& state, DialogHandback& handback, DriveAccess& drives)
+        : state_(state), handback_(handback), drives_(drives), layout_(512, state.heads, state.sectors_per_track, state.cylinders) {}
 
     void on_init(ui::DialogUi& ui) override {
         // The form and geometry as the main window left them when it opened the dialog.
@@ -159,10 +159,11 @@ private:
         if (!written) return show_error(ui, written.error());
         ui.set_text(IDC_VI_RESULT, texts::INIT_DONE);
         // The main window shows the new content once the dialog ends.
-        state_.vardel_written = true;
+        handback_.vardel_written = true;
     }
 
     DeviceState& state_;
+    DialogHandback& handback_;
     DriveAccess& drives_;
     VardelLayout layout_;
     std::optional<int> selected_;
@@ -170,8 +171,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ui::DialogController> make_vardel_init(DeviceState& state, DriveAccess& drives) {
-    return std::make_unique<VardelInit>(state, drives);
+std::unique_ptr<ui::DialogController> make_vardel_init(DeviceState& state, DialogHandback& handback,
+                                                       DriveAccess& drives) {
+    return std::make_unique<VardelInit>(state, handback, drives);
 }
 
 }  // namespace retrodisk

@@ -4,9 +4,6 @@
 // buttons are the visible side of it, copied in when an operation starts);
 // the command line fills one per command through the same door
 // (disk/device_door.h).
-// The tool dialogs hand a chosen span or a guessed geometry back through
-// the span_* and geometry_guessed fields, a new Vardel layout through
-// vardel_written.
 #pragma once
 
 #include <array>
@@ -58,12 +55,6 @@ struct DeviceState {
     // The selected listed drive's size (0 for an image file or a drive
     // detection does not list): what the "Probably PC disk!" questions weigh.
     std::uint64_t listed_sectors = 0;
-    bool span_chosen = false;
-    std::int64_t span_start = 0;
-    std::uint64_t span_count = 0;
-    bool geometry_guessed = false;
-    // Set by "Perform Init" once the Device holds a new Vardel layout.
-    bool vardel_written = false;
 
     bool is_listed_drive() const { return device_number >= 0 && device_number < DRIVE_COUNT; }
     bool is_drive() const { return is_listed_drive() || device_number == DEVICE_UNLISTED_DRIVE; }

@@ -14,10 +14,16 @@ const char* const ACCESS_DENIED = "Access to drive denied";
 const char* const SAVE_FILE_FAILED = "Save file failed.";
 const char* const WRITE_TO_DRIVE_FAILED = "Write to drive failed.";
 const char* const FILE_OPEN_ERROR = "File open error";
-const char* const READ_FAILED = "Read failed.";
-const char* const WRITE_FAILED = "Write failed.";
 const char* const VERIFY_FAILED = "Verify failed.";
 const char* const MAP_UNUSABLE = "Read map unusable.";
+
+const char* const STATUS_READING = "Reading from drive... Right click to abort";
+const char* const STATUS_WRITING_DRIVE = "Writing to drive... Right click to abort ";
+const char* const STATUS_WRITING_FILE = "Writing to file... Right click to abort ";
+const char* const STATUS_CREATING = "Creating image file...";
+const char* const STATUS_SWAPPING = "Swapping L-H... Right click to abort";
+const char* const STATUS_CONVERTING = "File conversion... Right click to abort";
+const char* const STATUS_VERIFYING = "Verifying...";
 
 const char* const ARE_YOU_SURE = "Are you sure?";
 const char* const PROBABLY_PC_DISK = "Probably PC disk!";

@@ -25,10 +25,19 @@ extern const char* const SAVE_FILE_FAILED;  // "Save file failed."
 extern const char* const WRITE_TO_DRIVE_FAILED;  // "Write to drive failed."
 using platform_texts::FILE_OPEN_FAILED;  // "File open failed."
 extern const char* const FILE_OPEN_ERROR;   // "File open error"
-extern const char* const READ_FAILED;       // "Read failed."
-extern const char* const WRITE_FAILED;      // "Write failed."
+using platform_texts::READ_FAILED;   // "Read failed."
+using platform_texts::WRITE_FAILED;  // "Write failed."
 extern const char* const VERIFY_FAILED;     // "Verify failed."
 extern const char* const MAP_UNUSABLE;      // "Read map unusable."
+
+// Status texts while the imaging operations run.
+extern const char* const STATUS_READING;        // "Reading from drive... Right click to abort"
+extern const char* const STATUS_WRITING_DRIVE;  // "Writing to drive... Right click to abort "
+extern const char* const STATUS_WRITING_FILE;   // "Writing to file... Right click to abort "
+extern const char* const STATUS_CREATING;       // "Creating image file..."
+extern const char* const STATUS_SWAPPING;       // "Swapping L-H... Right click to abort"
+extern const char* const STATUS_CONVERTING;     // "File conversion... Right click to abort"
+extern const char* const STATUS_VERIFYING;      // "Verifying..."
 
 // Questions before writing onto a Device.
 extern const char* const ARE_YOU_SURE;      // "Are you sure?"

@@ -1,4 +1,4 @@
-// Status texts, result lines and the shared steps of the imaging loops.
+// The result lines and the shared steps of the imaging loops.
 #include "disk/imaging.h"
 
 #include <limits>
@@ -7,14 +7,6 @@
 #include "disk/imaging_steps.h"
 
 namespace retrodisk {
-
-const char* const STATUS_READING = "Reading from drive... Right click to abort";
-const char* const STATUS_WRITING_DRIVE = "Writing to drive... Right click to abort ";
-const char* const STATUS_WRITING_FILE = "Writing to file... Right click to abort ";
-const char* const STATUS_CREATING = "Creating image file...";
-const char* const STATUS_SWAPPING = "Swapping L-H... Right click to abort";
-const char* const STATUS_CONVERTING = "File conversion... Right click to abort";
-const char* const STATUS_VERIFYING = "Verifying...";
 
 namespace {
 

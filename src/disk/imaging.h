@@ -17,6 +17,7 @@
 #include "core/sha256.h"
 #include "disk/block_device.h"
 #include "disk/device_state.h"
+#include "disk/disk_texts.h"
 #include "disk/recognition.h"
 
 namespace retrodisk {
@@ -186,14 +187,14 @@ ImagingOutcome convert_image(BlockDevice& source, BlockDevice& target, ImageForm
 ImagingOutcome swap_image(BlockDevice& source, BlockDevice& target, std::int64_t start_sector,
                           std::uint64_t sector_count, Observer& observer);
 
-// Status texts while the operations run.
-extern const char* const STATUS_READING;           // "Reading from drive... Right click to abort"
-extern const char* const STATUS_WRITING_DRIVE;     // "Writing to drive... Right click to abort "
-extern const char* const STATUS_WRITING_FILE;      // "Writing to file... Right click to abort "
-extern const char* const STATUS_CREATING;          // "Creating image file..."
-extern const char* const STATUS_SWAPPING;          // "Swapping L-H... Right click to abort"
-extern const char* const STATUS_CONVERTING;        // "File conversion... Right click to abort"
-extern const char* const STATUS_VERIFYING;         // "Verifying..."
+// Status texts while the operations run (disk_texts.h).
+using disk_texts::STATUS_READING;
+using disk_texts::STATUS_WRITING_DRIVE;
+using disk_texts::STATUS_WRITING_FILE;
+using disk_texts::STATUS_CREATING;
+using disk_texts::STATUS_SWAPPING;
+using disk_texts::STATUS_CONVERTING;
+using disk_texts::STATUS_VERIFYING;
 
 // Result lines.
 std::string read_result_line(const ImagingOutcome& o);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "disk/device_wrappers.h"
+#include "disk/disk_texts.h"
 #include "disk/imaging_steps.h"
 #include "disk/page_filling_writer.h"
 
@@ -38,10 +39,7 @@ Delivered fetch(BlockDevice& source, const std::optional<std::uint64_t>& source_
         // Short of the source's size, a short read failed to deliver: it is
         // not the end of the source.
         if (!ends_data(source_size, offset + *whole))
-            return {0, 0, true,
-                    Error{"Read failed.", "Error", MessageIcon::Error,
-                          "only " + std::to_string(*whole) + " of " + std::to_string(into.size()) +
-                              " bytes read at offset " + std::to_string(offset)}};
+            return {0, 0, true, disk_texts::read_failed(shortfall(whole, into.size(), offset, "read"))};
         return {*whole / sector_size, 0, true, std::nullopt};
     }
     if (whole && ends_data(source_size, offset + *whole)) return {*whole / sector_size, 0, true, std::nullopt};

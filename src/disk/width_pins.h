@@ -45,14 +45,13 @@ static_assert(std::is_same_v<first_parameter_t<decltype(&SectorView::read)>, std
 static_assert(std::is_same_v<first_parameter_t<decltype(&SectorView::write)>, std::uint64_t>);
 static_assert(std::is_same_v<decltype(std::declval<SectorView&>().count()), Result<std::uint64_t>>);
 
-// The span of the main window and the handback of the tool dialogs.
+// The first sector of the span the main window reads or writes. (The span
+// the tool dialogs hand back is pinned beside its struct, dialogs/dialog_handback.h.)
 static_assert(std::is_same_v<decltype(DeviceState::start_sector), std::int64_t>);
-static_assert(std::is_same_v<decltype(DeviceState::span_start), std::int64_t>);
 
 // Sector counts of images and spans: a file or drive of 2^32 sectors and
 // more is counted whole.
 static_assert(std::is_same_v<decltype(DeviceState::sector_count), std::uint64_t>);
-static_assert(std::is_same_v<decltype(DeviceState::span_count), std::uint64_t>);
 static_assert(std::is_same_v<decltype(HdfInfo::sector_count), std::uint64_t>);
 static_assert(std::is_same_v<decltype(ImageProbe::sector_count), std::uint64_t>);
 static_assert(std::is_same_v<decltype(ReadRequest::sector_count), std::uint64_t>);

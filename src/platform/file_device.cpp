@@ -2,14 +2,15 @@
 #include <string>
 
 #include "platform/file_device.h"
+#include "platform/platform_texts.h"
 
 namespace retrodisk {
 
 Error past_the_end(const std::string& path, std::uint64_t offset, std::size_t size, std::uint64_t length) {
-    return Error{"Write failed.", "Error", MessageIcon::Error,
-                 path + ": a write of " + std::to_string(size) + " bytes at offset " + std::to_string(offset) +
-                     " would run past the end of the image (" + std::to_string(length) +
-                     " bytes); the image is shorter than the disk it holds"};
+    return platform_texts::write_failed(path + ": a write of " + std::to_string(size) + " bytes at offset " +
+                                        std::to_string(offset) + " would run past the end of the image (" +
+                                        std::to_string(length) +
+                                        " bytes); the image is shorter than the disk it holds");
 }
 
 Result<void> replace_file(const std::string& path, Bytes bytes) {

@@ -200,9 +200,8 @@ private:
 
     Result<std::size_t> write_widened(std::uint64_t offset, Bytes from) {
         if (!readable_)
-            return Error{"Write failed.", "Error", MessageIcon::Error,
-                         path_ + " takes whole blocks of " + std::to_string(block_) +
-                             " bytes only, and was not opened for reading"};
+            return platform_texts::write_failed(path_ + " takes whole blocks of " + std::to_string(block_) +
+                                                " bytes only, and was not opened for reading");
         const std::uint64_t first = offset / block_ * block_;
         const std::uint64_t end = (offset + from.size() + block_ - 1) / block_ * block_;
         std::vector<std::uint8_t> buf(static_cast<std::size_t>(end - first));
@@ -217,8 +216,9 @@ private:
 
     Error failure(const char* op, std::uint64_t offset) const {
         const int err = errno;
-        return Error{std::string(op) == "read" ? "Read failed." : "Write failed.", "Error", MessageIcon::Error,
-                     path_ + ": " + op + " at offset " + std::to_string(offset) + ": " + std::strerror(err)};
+        std::string detail = path_ + ": " + op + " at offset " + std::to_string(offset) + ": " + std::strerror(err);
+        return std::string(op) == "read" ? platform_texts::read_failed(std::move(detail))
+                                         : platform_texts::write_failed(std::move(detail));
     }
     static bool refuses_copy(int err) {
         return err == ENOSYS || err == EXDEV || err == EINVAL || err == EOPNOTSUPP || err == EBADF || err == EPERM ||

@@ -93,7 +93,7 @@ public:
         if (!FlushFileBuffers(handle_)) {
             const DWORD code = GetLastError();
             if (code != ERROR_ACCESS_DENIED && code != ERROR_INVALID_HANDLE && code != ERROR_INVALID_FUNCTION)
-                return Error{"Write failed.", "Error", MessageIcon::Error, path_ + ": " + win32_error_text(code)};
+                return platform_texts::write_failed(path_ + ": " + win32_error_text(code));
         }
         return {};
     }
@@ -128,9 +128,10 @@ private:
             if (!ok) {
                 const DWORD code = GetLastError();
                 if (!write && code == ERROR_HANDLE_EOF) break;
-                return Error{write ? "Write failed." : "Read failed.", "Error", MessageIcon::Error,
-                             path_ + ": " + (write ? "write" : "read") + " at offset " + std::to_string(where) + ": " +
-                                 win32_error_text(code)};
+                std::string detail = path_ + ": " + (write ? "write" : "read") + " at offset " +
+                                     std::to_string(where) + ": " + win32_error_text(code);
+                return write ? platform_texts::write_failed(std::move(detail))
+                             : platform_texts::read_failed(std::move(detail));
             }
             if (got == 0) break;
             moved += got;

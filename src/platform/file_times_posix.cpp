@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/platform_texts.h"
+
 namespace retrodisk {
 
 Result<void> set_file_times(const std::filesystem::path& file, std::int64_t unix_seconds) {
@@ -15,7 +17,7 @@ Result<void> set_file_times(const std::filesystem::path& file, std::int64_t unix
     times[1].tv_sec = static_cast<time_t>(unix_seconds);
     times[1].tv_nsec = 0;
     if (utimensat(AT_FDCWD, file.c_str(), times, 0) != 0)
-        return Error{"File time not set.", file.filename().string(), MessageIcon::Warning, std::strerror(errno)};
+        return platform_texts::file_time_not_set(file.filename().string(), std::strerror(errno));
     return {};
 }
 

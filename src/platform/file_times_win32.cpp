@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/platform_texts.h"
+
 namespace retrodisk {
 
 Result<void> set_file_times(const std::filesystem::path& file, std::int64_t unix_seconds) {
@@ -13,14 +15,12 @@ Result<void> set_file_times(const std::filesystem::path& file, std::int64_t unix
     HANDLE handle = CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        return Error{"File time not set.", file.filename().string(), MessageIcon::Warning,
-                     "error " + std::to_string(GetLastError())};
+        return platform_texts::file_time_not_set(file.filename().string(), "error " + std::to_string(GetLastError()));
     const BOOL set = SetFileTime(handle, &stamp, nullptr, &stamp);
     const DWORD error = GetLastError();
     CloseHandle(handle);
     if (!set)
-        return Error{"File time not set.", file.filename().string(), MessageIcon::Warning,
-                     "error " + std::to_string(error)};
+        return platform_texts::file_time_not_set(file.filename().string(), "error " + std::to_string(error));
     return {};
 }
 

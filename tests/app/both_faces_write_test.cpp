@@ -156,7 +156,8 @@ void window_write(WindowRun& run) {
 
 void window_init(WindowRun& run) {
     DeviceState state = selected(run, true);
-    auto dialog = make_vardel_init(state, run.drives);
+    DialogHandback handback;
+    auto dialog = make_vardel_init(state, handback, run.drives);
     dialog->on_init(run.ui);
     run.ui.click(*dialog, IDC_VI_PERFORM);
 }
@@ -164,9 +165,10 @@ void window_init(WindowRun& run) {
 // The Vardel browser with its file transfer, Vardel A's CAT listed.
 void in_vardel_browser(WindowRun& run, const std::function<void(ui::DialogController&)>& act) {
     DeviceState state = selected(run, true);
+    DialogHandback handback;
     VardelBrowserMemory memory;
     auto transfer = make_vardel_file_transfer();
-    auto dialog = make_vardel_browser(state, run.drives, memory, *transfer);
+    auto dialog = make_vardel_browser(state, handback, run.drives, memory, *transfer);
     dialog->on_init(run.ui);
     run.ui.choose_line(*dialog, IDC_VB_VARDELS, 0);
     act(*dialog);
@@ -189,7 +191,8 @@ void window_import(WindowRun& run) {
 // The GemDos browser with its writing side, the partition chosen.
 void in_gemdos_browser(WindowRun& run, const std::function<void(ui::DialogController&)>& act) {
     DeviceState state = selected(run, false);
-    auto dialog = make_gemdos_browser(state, run.drives, make_gemdos_write_actions());
+    DialogHandback handback;
+    auto dialog = make_gemdos_browser(state, handback, run.drives, make_gemdos_write_actions());
     dialog->on_init(run.ui);
     run.ui.choose_line(*dialog, IDC_GD_PARTITIONS, 0);
     act(*dialog);

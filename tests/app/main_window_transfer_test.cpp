@@ -42,7 +42,7 @@ TEST(MainWindowFileTransfer, AsksForPcDisksAndOpensTheDialogOfTheContent) {
         s.device_number = c.device;
         s.listed_sectors = c.drive_sectors;
         s.content_kind = c.kind;
-        s.span_chosen = true;
+        rig.window.handback().span_chosen = true;  // left by an earlier dialog
         rig.ui.answers = {c.answer};
 
         rig.click(IDC_FILE_TRANSFER);
@@ -59,7 +59,7 @@ TEST(MainWindowFileTransfer, AsksForPcDisksAndOpensTheDialogOfTheContent) {
         EXPECT_EQ(rig.ui.modal_templates, c.dialog ? std::vector<int>{c.dialog} : std::vector<int>{});
         EXPECT_EQ(rig.tools.made, rig.ui.modal_templates);
         if (c.dialog) {
-            EXPECT_FALSE(s.span_chosen);  // cleared before the dialog
+            EXPECT_FALSE(rig.window.handback().span_chosen);  // cleared before the dialog
         }
         EXPECT_EQ(rig.ui.picture_log[IDC_FILE_TRANSFER],
                   (std::vector<int>{IDB_FILE_TRANSFER_PRESSED, IDB_FILE_TRANSFER}));
@@ -75,7 +75,7 @@ TEST(MainWindowFileTransfer, CopiesTheFieldsInBeforeTheDialog) {
     rig.ui.set_checked(IDC_SWAP_LH, true);
     rig.ui.set_checked(IDC_HDF, true);
     DeviceState seen;
-    rig.tools.play = [&](int, DeviceState& s) { seen = s; };
+    rig.tools.play = [&](int, DeviceState& s, DialogHandback&) { seen = s; };
 
     rig.click(IDC_FILE_TRANSFER);
 
@@ -91,15 +91,13 @@ TEST(MainWindowFileTransfer, ShowsTheSpanAndTheGeometryHandedBack) {
     rig.start();
     rig.state().content_kind = CONTENT_VARDEL;
     rig.ui.set_text(IDC_COUNT_LINE, "Sector count: 5");
-    rig.tools.play = [](int, DeviceState& s) {
-        s.span_start = 4096;
-        s.span_count = 2048;
-        s.span_chosen = true;
+    rig.tools.play = [](int, DeviceState& s, DialogHandback& h) {
+        h.choose_span(4096, 2048);
         s.heads = 4;
         s.sectors_per_track = 17;
         s.sector_count = 10000;
         s.start_sector = 3;
-        s.geometry_guessed = true;
+        h.geometry_guessed = true;
     };
 
     rig.click(IDC_FILE_TRANSFER);
@@ -111,17 +109,17 @@ TEST(MainWindowFileTransfer, ShowsTheSpanAndTheGeometryHandedBack) {
     EXPECT_EQ(rig.ui.text(IDC_SECTORS_PER_TRACK), "17");
     EXPECT_EQ(rig.ui.text(IDC_CYLINDERS), "147");  // 10000 / (4 x 17)
     EXPECT_EQ(rig.state().start_sector, 3);        // the next read takes the span from the fields
-    EXPECT_TRUE(rig.state().geometry_guessed);
+    EXPECT_TRUE(rig.window.handback().geometry_guessed);
 }
 
 TEST(MainWindowFileTransfer, AGuessOfNoHeadsGivesNoCylinders) {
     WindowRig rig;
     rig.start();
     rig.state().content_kind = CONTENT_VARDEL;
-    rig.tools.play = [](int, DeviceState& s) {
+    rig.tools.play = [](int, DeviceState& s, DialogHandback& h) {
         s.heads = 0;
         s.sectors_per_track = 32;
-        s.geometry_guessed = true;
+        h.geometry_guessed = true;
     };
     rig.click(IDC_FILE_TRANSFER);
     EXPECT_EQ(rig.ui.text(IDC_CYLINDERS), "0");
@@ -130,9 +128,9 @@ TEST(MainWindowFileTransfer, AGuessOfNoHeadsGivesNoCylinders) {
 TEST(MainWindowFileTransfer, TheGemDosBrowserHandsNoGeometryBack) {
     WindowRig rig;
     rig.start();
-    rig.tools.play = [](int, DeviceState& s) {
+    rig.tools.play = [](int, DeviceState& s, DialogHandback& h) {
         s.heads = 4;
-        s.geometry_guessed = true;
+        h.geometry_guessed = true;
     };
     rig.click(IDC_FILE_TRANSFER);
     EXPECT_EQ(rig.ui.text(IDC_HEADS), "2");
@@ -143,7 +141,7 @@ TEST(MainWindowInit, RunsDialog201AndShowsTheGeometryItLeaves) {
     rig.start();
     rig.ui.set_checked(IDC_HDF256, true);
     DeviceState seen;
-    rig.tools.play = [&](int, DeviceState& s) {
+    rig.tools.play = [&](int, DeviceState& s, DialogHandback&) {
         seen = s;
         s.cylinders = 980;
         s.heads = 8;
@@ -171,8 +169,8 @@ TEST(MainWindowInit, AWrittenLayoutShowsInTheContentLine) {
     rig.ui.type(IDC_HEADS, "8");
     rig.ui.type(IDC_SECTORS_PER_TRACK, "32");
     ui::MemoryUi dialog_ui{std::set<int>{}};
-    rig.tools.play = [&](int, DeviceState& s) {
-        auto dialog = make_vardel_init(s, rig.drives);
+    rig.tools.play = [&](int, DeviceState& s, DialogHandback& h) {
+        auto dialog = make_vardel_init(s, h, rig.drives);
         dialog->on_init(dialog_ui);
         dialog_ui.answers = {ui::Answer::Ok};
         dialog_ui.click(*dialog, IDC_VI_PERFORM);

@@ -150,7 +150,7 @@ TEST(ReadTableFile, OnlyOneSectorIsATableFile) {
     EXPECT_TRUE(std::equal(got->begin(), got->end(), bytes.begin()));
 }
 
-TEST(PartitionImage, CopiesTheSpanSwappedWhenAskedAndHandsTheSpanBack) {
+TEST(PartitionImage, CopiesTheSpanSwappedWhenAsked) {
     std::vector<std::uint8_t> disk(1000 * S);
     for (std::size_t i = 0; i < disk.size(); ++i) disk[i] = static_cast<std::uint8_t>(i * 13 + i / 512);
     for (bool swap : {false, true}) {
@@ -162,11 +162,6 @@ TEST(PartitionImage, CopiesTheSpanSwappedWhenAskedAndHandsTheSpanBack) {
         if (swap) swap_words(expected);
         EXPECT_BYTES_EQ(expected, target.data());
     }
-    DeviceState state;
-    hand_back_partition_span(state, 100, 700);
-    EXPECT_TRUE(state.span_chosen);
-    EXPECT_EQ(state.span_start, 100);
-    EXPECT_EQ(state.span_count, 700u);
 }
 
 // A sector that cannot be read goes into the file as zeros, as "Read from

@@ -45,6 +45,7 @@ class BrowserView final : public GemdosBrowserView {
 public:
     explicit BrowserView(DeviceState& state) : session_(state) {}
     GemdosSession& session() override { return session_; }
+    DialogHandback& handback() override { return handback_; }
     void list_directory(ui::DialogUi&) override {}
     void show_free_space(ui::DialogUi&) override {}
     void show_partitions(ui::DialogUi&) override {}
@@ -52,6 +53,7 @@ public:
 
 private:
     GemdosSession session_;
+    DialogHandback handback_;
 };
 
 // The window: recognition as the main window makes it, the browser's

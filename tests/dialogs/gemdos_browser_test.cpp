@@ -52,6 +52,7 @@ struct RecordingActions final : GemdosWriteActions {
 struct BrowserRig {
     testing::MemoryDrives drives;
     DeviceState state;
+    DialogHandback handback;
     ui::MemoryUi ui;
     RecordingActions* actions = nullptr;
     std::unique_ptr<ui::DialogController> dialog;
@@ -79,7 +80,7 @@ struct BrowserRig {
         state.content_kind = CONTENT_GEMDOS;
         auto recording = std::make_unique<RecordingActions>();
         actions = recording.get();
-        dialog = make_gemdos_browser(state, drives, std::move(recording));
+        dialog = make_gemdos_browser(state, handback, drives, std::move(recording));
         dialog->on_init(ui);
     }
     std::vector<std::string> files() { return ui.lists[IDC_GD_FILES].lines; }
@@ -105,7 +106,7 @@ TEST(GemdosBrowser, ADiskWithoutATableSaysSoUntilATableIsBack) {
         BrowserRig rig;
         auto& disk = rig.drives.slot(2).device->data();
         std::fill(disk.begin(), disk.begin() + 512, fill);
-        rig.dialog = make_gemdos_browser(rig.state, rig.drives, std::make_unique<RecordingActions>());
+        rig.dialog = make_gemdos_browser(rig.state, rig.handback, rig.drives, std::make_unique<RecordingActions>());
         rig.dialog->on_init(rig.ui);
         EXPECT_TRUE(rig.ui.lists[IDC_GD_PARTITIONS].lines.empty());
         EXPECT_TRUE(rig.files().empty());
@@ -274,9 +275,10 @@ TEST(GemdosBrowser, RefusalsAreShown) {
         drives.add(4, 100);
         drives.slot(4).device.reset();
         DeviceState state;
+        DialogHandback handback;
         state.device_number = 4;
         ui::MemoryUi ui;
-        auto dialog = make_gemdos_browser(state, drives, std::make_unique<RecordingActions>());
+        auto dialog = make_gemdos_browser(state, handback, drives, std::make_unique<RecordingActions>());
         dialog->on_init(ui);
         ASSERT_EQ(ui.message_boxes.size(), 1u);
         EXPECT_EQ(ui.message_boxes[0].text, "Access to drive denied");
@@ -316,13 +318,14 @@ TEST(GemdosBrowser, AnHdfImageBrowsesAsItsRawTwin) {
          {std::tuple{"disk.img", RAW, 0u}, std::tuple{"disk.hdf", HDF, 128u}}) {
         testing::MemoryDrives drives;
         DeviceState state;
+        DialogHandback handback;
         state.device_number = DEVICE_IMAGE_FILE;
         state.device_path = dir.file(file);
         state.image_format = format;
         state.data_offset = offset;
         state.content_kind = CONTENT_GEMDOS;
         ui::MemoryUi ui;
-        auto dialog = make_gemdos_browser(state, drives, std::make_unique<RecordingActions>());
+        auto dialog = make_gemdos_browser(state, handback, drives, std::make_unique<RecordingActions>());
         dialog->on_init(ui);
         ASSERT_TRUE(ui.message_boxes.empty()) << file << ": " << ui.last_message().caption;
         ui.choose_line(*dialog, IDC_GD_PARTITIONS, 0);
@@ -343,10 +346,11 @@ TEST(GemdosBrowser, AnImageThatDoesNotOpenSaysWhichAndWhy) {
     testing::TempDir dir;
     testing::MemoryDrives drives;
     DeviceState state;
+    DialogHandback handback;
     state.device_number = DEVICE_IMAGE_FILE;
     state.device_path = dir.file("gone.img");
     ui::MemoryUi ui;
-    auto dialog = make_gemdos_browser(state, drives, std::make_unique<RecordingActions>());
+    auto dialog = make_gemdos_browser(state, handback, drives, std::make_unique<RecordingActions>());
     dialog->on_init(ui);
     ASSERT_EQ(ui.message_boxes.size(), 1u);
     EXPECT_EQ(ui.last_message().text, "File open failed.");
@@ -357,8 +361,9 @@ TEST(GemdosBrowser, AnImageThatDoesNotOpenSaysWhichAndWhy) {
 TEST(GemdosBrowser, TheStandardDialogsOpenIt) {
     auto tools = standard_tool_dialogs();
     DeviceState state;
+    DialogHandback handback;
     testing::MemoryDrives drives;
-    auto controller = tools->make(DIALOG_GEMDOS_BROWSER, state, drives);
+    auto controller = tools->make(DIALOG_GEMDOS_BROWSER, state, handback, drives);
     ASSERT_TRUE(controller);
     ui::MemoryUi ui;
     controller->on_init(ui);  // no Device: refused, the dialog ends

@@ -18,6 +18,7 @@ struct Rig {
     TempDir pc;
     MemoryDrives drives;
     DeviceState state;
+    DialogHandback handback;
     ui::MemoryUi ui;
     std::unique_ptr<ui::DialogController> dialog;
 
@@ -32,7 +33,7 @@ struct Rig {
         state.device_path = "/dev/memory2";  // as selecting it in the window leaves it
         state.content_kind = CONTENT_GEMDOS;
         state.sector_count = 8192;
-        dialog = make_gemdos_browser(state, drives, make_gemdos_write_actions());
+        dialog = make_gemdos_browser(state, handback, drives, make_gemdos_write_actions());
         dialog->on_init(ui);
         ui.choose_line(*dialog, IDC_GD_PARTITIONS, 0);
     }
@@ -150,9 +151,9 @@ TEST(GemdosWriteActions, SeekPTakesTheFileListAndThePartitionsClickHandsBackTheS
     EXPECT_EQ(rig.ui.text(IDC_GD_SPACE), " ");  // the file list shows no folder now
     rig.ui.choose_line(*rig.dialog, IDC_GD_PARTITIONS, 0);
     rig.click(IDC_GD_PARTITIONS_LABEL);  // the save dialog is cancelled
-    EXPECT_TRUE(rig.state.span_chosen);
-    EXPECT_EQ(rig.state.span_start, 16);
-    EXPECT_EQ(rig.state.span_count, 4096u);
+    EXPECT_TRUE(rig.handback.span_chosen);
+    EXPECT_EQ(rig.handback.span_start, 16);
+    EXPECT_EQ(rig.handback.span_count, 4096u);
 }
 
 }  // namespace

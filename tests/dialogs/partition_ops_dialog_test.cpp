@@ -32,6 +32,7 @@ class FakeView final : public GemdosBrowserView {
 public:
     explicit FakeView(DeviceState& state) : session_(state) {}
     GemdosSession& session() override { return session_; }
+    DialogHandback& handback() override { return handback_; }
     void list_directory(ui::DialogUi&) override { ++listings; }
     void show_free_space(ui::DialogUi&) override {}
     void show_partitions(ui::DialogUi&) override { ++relists; }
@@ -40,6 +41,7 @@ public:
 
 private:
     GemdosSession session_;
+    DialogHandback handback_;
 };
 
 struct Rig {
@@ -136,14 +138,14 @@ TEST(PartitionOpsDialog, ARightClickStopsTheSearchKeepingItsRows) {
 TEST(PartitionOpsDialog, PartitionsClickHandsTheSpanBackEvenWhenCancelled) {
     Rig rig(two_partition_disk());
     rig.command(317);  // no row selected: nothing
-    EXPECT_FALSE(rig.state.span_chosen);
+    EXPECT_FALSE(rig.view.handback().span_chosen);
     EXPECT_TRUE(rig.ui.file_dialogs.empty());
 
     rig.select(500, 300);
     rig.command(317);
-    EXPECT_TRUE(rig.state.span_chosen);
-    EXPECT_EQ(rig.state.span_start, 500);
-    EXPECT_EQ(rig.state.span_count, 300u);
+    EXPECT_TRUE(rig.view.handback().span_chosen);
+    EXPECT_EQ(rig.view.handback().span_start, 500);
+    EXPECT_EQ(rig.view.handback().span_count, 300u);
 
     rig.state.swap_bytes_on_copy = true;
     rig.ui.file_results.push_back({rig.dir.file("p.img")});

@@ -52,7 +52,7 @@ struct BrowserRig {
         state.sector_count = 8 * 32 * 64;
     }
     void open() {
-        browser = make_vardel_browser(state, drives, memory, transfer);
+        browser = make_vardel_browser(state, handback, drives, memory, transfer);
         ui = std::make_unique<ui::MemoryUi>(std::set<int>{});
         browser->on_init(*ui);
     }
@@ -65,6 +65,7 @@ struct BrowserRig {
 
     testing::MemoryDrives drives;
     DeviceState state;
+    DialogHandback handback;
     VardelBrowserMemory memory;
     CountingTransfer transfer;
     std::unique_ptr<ui::DialogController> browser;
@@ -206,7 +207,7 @@ TEST(VardelBrowser, GuessesTheGeometry) {
     rig.click(IDC_VB_GUESS);
     EXPECT_EQ(rig.ui->text(IDC_VB_TRINFO), "256 is Sec/tr*Heads ");
     EXPECT_EQ(rig.ui->text(IDC_VB_UFINFO), "No Vardel chosen.");  // no figures of a Vardel not shown
-    EXPECT_TRUE(rig.state.geometry_guessed);
+    EXPECT_TRUE(rig.handback.geometry_guessed);
     EXPECT_EQ(rig.state.heads, 8);
     EXPECT_EQ(rig.state.sectors_per_track, 32);
     EXPECT_TRUE(rig.lines(IDC_VB_CAT).empty());
@@ -216,11 +217,11 @@ TEST(VardelBrowser, GuessesTheGeometry) {
 
     BrowserRig blank;
     blank.drives.slot(1).device->data().assign(blank.drives.slot(1).device->data().size(), 0);
-    blank.state.geometry_guessed = true;
+    blank.handback.geometry_guessed = true;
     blank.open();
     blank.click(IDC_VB_GUESS);
     EXPECT_EQ(blank.ui->text(IDC_VB_TRINFO), "Not guessed.");
-    EXPECT_FALSE(blank.state.geometry_guessed);
+    EXPECT_FALSE(blank.handback.geometry_guessed);
 }
 
 TEST(VardelBrowser, HandsBackTheSpanOfTheCurrentVardel) {
@@ -230,9 +231,9 @@ TEST(VardelBrowser, HandsBackTheSpanOfTheCurrentVardel) {
         rig.open();
         rig.choose(IDC_VB_VARDELS, 1);
         rig.click(IDC_VB_SPAN);
-        EXPECT_TRUE(rig.state.span_chosen);
-        EXPECT_EQ(rig.state.span_start, rig.first_sector(1));
-        EXPECT_EQ(rig.state.span_count, rig.layout->vardel(1).cylinders * 256);  // units x S: the whole Vardel
+        EXPECT_TRUE(rig.handback.span_chosen);
+        EXPECT_EQ(rig.handback.span_start, rig.first_sector(1));
+        EXPECT_EQ(rig.handback.span_count, rig.layout->vardel(1).cylinders * 256);  // units x S: the whole Vardel
     }
 }
 
@@ -250,7 +251,7 @@ TEST(VardelBrowser, WhatOutlivesTheDialog) {
     EXPECT_EQ(rig.ui->text(IDC_VB_HEADERLESS), "xy");
     EXPECT_TRUE(rig.lines(IDC_VB_SELECTION).empty());
     rig.click(IDC_VB_SPAN);
-    EXPECT_EQ(rig.state.span_start, rig.first_sector(1));
+    EXPECT_EQ(rig.handback.span_start, rig.first_sector(1));
     rig.click(2);  // Escape
     EXPECT_EQ(rig.ui->ended_with, 1);
 }
@@ -268,16 +269,16 @@ TEST(VardelBrowser, ALineThatIsNoVardelChoosesNothing) {
 TEST(VardelBrowser, TheStandardToolsKeepTheirMemory) {
     auto tools = standard_tool_dialogs();
     BrowserRig rig;
-    auto first = tools->make(DIALOG_VARDEL_BROWSER, rig.state, rig.drives);
+    auto first = tools->make(DIALOG_VARDEL_BROWSER, rig.state, rig.handback, rig.drives);
     ui::MemoryUi ui1;
     first->on_init(ui1);
     ui1.choose_line(*first, IDC_VB_VARDELS, 2);
     ui1.click(*first, IDC_VB_EXIT);
-    auto second = tools->make(DIALOG_VARDEL_BROWSER, rig.state, rig.drives);
+    auto second = tools->make(DIALOG_VARDEL_BROWSER, rig.state, rig.handback, rig.drives);
     ui::MemoryUi ui2;
     second->on_init(ui2);
     ui2.click(*second, IDC_VB_SPAN);
-    EXPECT_EQ(rig.state.span_start, rig.first_sector(2));
+    EXPECT_EQ(rig.handback.span_start, rig.first_sector(2));
     ui2.click(*second, IDC_VB_SAVE);  // nothing picked: nothing saved
     EXPECT_TRUE(ui2.message_boxes.empty());
     EXPECT_EQ(ui2.text(IDC_VB_TRINFO), "0 TAP, 0 Z80/bin file saved.");

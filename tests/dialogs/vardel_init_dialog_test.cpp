@@ -24,7 +24,7 @@ struct InitRig {
         state.cylinders = cylinders;
         state.heads = heads;
         state.sectors_per_track = sectors;
-        dialog = make_vardel_init(state, drives);
+        dialog = make_vardel_init(state, handback, drives);
         dialog->on_init(ui);
     }
     void click(int id) { ui.click(*dialog, id); }
@@ -37,6 +37,7 @@ struct InitRig {
 
     testing::MemoryDrives drives;
     DeviceState state;
+    DialogHandback handback;
     std::unique_ptr<ui::DialogController> dialog;
     ui::MemoryUi ui{std::set<int>{}};
 };
@@ -101,7 +102,7 @@ TEST(VardelInitDialog, DataAt) {
 TEST(VardelInitDialog, BigSectorsChangeTheGeometry) {
     InitRig rig(10, 16, 63);
     rig.state.cylinders = 1000;  // a drive bigger than its memory here; nothing is written
-    rig.dialog = make_vardel_init(rig.state, rig.drives);
+    rig.dialog = make_vardel_init(rig.state, rig.handback, rig.drives);
     rig.dialog->on_init(rig.ui);
     rig.ui.set_checked(IDC_VI_BIG, true);
     rig.click(IDC_VI_BIG);
@@ -121,7 +122,7 @@ TEST(VardelInitDialog, PerformInitAsksAndWrites) {
         InitRig rig(512, 8, 32);
         rig.ui.answers = {ui::Answer::Cancel};
         rig.click(IDC_VI_PERFORM);
-        EXPECT_FALSE(rig.state.vardel_written);
+        EXPECT_FALSE(rig.handback.vardel_written);
         ASSERT_EQ(rig.ui.message_boxes.size(), 1u);
         const auto& box = rig.ui.message_boxes[0];
         EXPECT_EQ(box.text, "Are you sure?");
@@ -145,7 +146,7 @@ TEST(VardelInitDialog, PerformInitAsksAndWrites) {
         EXPECT_EQ(volume.table().entries[1].first_cylinder, 31);
         EXPECT_EQ(volume.read_cat(0)->header().next_free_unit, 32);
         EXPECT_EQ(rig.ui.cursor_log, (std::vector<ui::Cursor>{ui::Cursor::Wait, ui::Cursor::Arrow}));
-        EXPECT_TRUE(rig.state.vardel_written);  // the main window shows the new content
+        EXPECT_TRUE(rig.handback.vardel_written);  // the main window shows the new content
         EXPECT_EQ(rig.ui.text(IDC_VI_RESULT), "Vardels created.");  // and the dialog says so
         rig.select(0);
         rig.click(IDC_VI_BIGGER);  // a layout not written yet: the line goes
@@ -185,7 +186,7 @@ TEST(VardelInitDialog, RefusalsWriteNothing) {
         EXPECT_EQ(rig.ui.last_message().caption, "Init refused");
         EXPECT_TRUE(rig.disk_blank());
         EXPECT_TRUE(rig.drives.opened.empty());
-        EXPECT_FALSE(rig.state.vardel_written);
+        EXPECT_FALSE(rig.handback.vardel_written);
         EXPECT_EQ(rig.ui.text(IDC_VI_RESULT), "");
         EXPECT_FALSE(rig.ui.ended_with);
     }

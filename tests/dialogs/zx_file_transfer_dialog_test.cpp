@@ -34,7 +34,7 @@ struct ZxBrowser {
         state.sector_count = 37 * 256;
     }
     void open() {
-        browser = make_vardel_browser(state, drives, memory, *transfer);
+        browser = make_vardel_browser(state, handback, drives, memory, *transfer);
         ui = std::make_unique<ui::MemoryUi>(std::set<int>{});
         browser->on_init(*ui);
     }
@@ -47,6 +47,7 @@ struct ZxBrowser {
 
     testing::MemoryDrives drives;
     DeviceState state;
+    DialogHandback handback;
     VardelBrowserMemory memory;
     std::unique_ptr<VardelFileTransfer> transfer = make_vardel_file_transfer();
     std::unique_ptr<ui::DialogController> browser;

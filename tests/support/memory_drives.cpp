@@ -21,10 +21,10 @@ private:
 
 class ScriptedDialog final : public ui::DialogController {
 public:
-    ScriptedDialog(int template_id, DeviceState& state, ScriptedTools& tools)
-        : template_id_(template_id), state_(state), tools_(tools) {}
+    ScriptedDialog(int template_id, DeviceState& state, DialogHandback& handback, ScriptedTools& tools)
+        : template_id_(template_id), state_(state), handback_(handback), tools_(tools) {}
     void on_init(ui::DialogUi& ui) override {
-        if (tools_.play) tools_.play(template_id_, state_);
+        if (tools_.play) tools_.play(template_id_, state_, handback_);
         ui.end_dialog(1);
     }
     void on_command(ui::DialogUi& ui, int id, int) override { ui.end_dialog(id); }
@@ -32,6 +32,7 @@ public:
 private:
     int template_id_;
     DeviceState& state_;
+    DialogHandback& handback_;
     ScriptedTools& tools_;
 };
 
@@ -62,9 +63,10 @@ Result<std::unique_ptr<BlockDevice>> MemoryDrives::open(int n, OpenMode mode) {
     return std::unique_ptr<BlockDevice>(std::make_unique<DriveHandle>(s.device));
 }
 
-std::unique_ptr<ui::DialogController> ScriptedTools::make(int template_id, DeviceState& state, DriveAccess&) {
+std::unique_ptr<ui::DialogController> ScriptedTools::make(int template_id, DeviceState& state,
+                                                         DialogHandback& handback, DriveAccess&) {
     made.push_back(template_id);
-    return std::make_unique<ScriptedDialog>(template_id, state, *this);
+    return std::make_unique<ScriptedDialog>(template_id, state, handback, *this);
 }
 
 void WindowRig::select_drive(int n) { ui.choose_line(window, IDC_DRIVE_LIST, ui.find_line(IDC_DRIVE_LIST, std::to_string(n) + ":")); }

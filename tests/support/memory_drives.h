@@ -39,13 +39,15 @@ private:
     std::array<Slot, DRIVE_COUNT> slots_{};
 };
 
-// Tool dialogs whose controllers run `play` on the DeviceState when they
-// start (to hand back a span or a geometry) and then end with OK.
+// Tool dialogs whose controllers run `play` on the DeviceState and the
+// handback when they start (to hand back a span or a geometry) and then end
+// with OK.
 class ScriptedTools final : public ToolDialogs {
 public:
-    std::unique_ptr<ui::DialogController> make(int template_id, DeviceState& state, DriveAccess& drives) override;
+    std::unique_ptr<ui::DialogController> make(int template_id, DeviceState& state, DialogHandback& handback,
+                                                DriveAccess& drives) override;
 
-    std::function<void(int template_id, DeviceState& state)> play;
+    std::function<void(int template_id, DeviceState& state, DialogHandback& handback)> play;
     std::vector<int> made;
 };
 
