@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "../../resources/resource_ids.h"
-#include "app/texts.h"
 #include "disk/drive_list.h"
 
 namespace retrodisk::app {
@@ -128,10 +127,6 @@ Geometry state_geometry(const DeviceState& state) {
 
 void show_text_or_empty(ui::DialogUi& ui, int id, const std::string& text) {
     ui.set_text(id, text.empty() ? std::string(" ") : text);
-}
-
-void show_data_hash(ui::DialogUi& ui, const ImagingOutcome& outcome) {
-    if (outcome.data_sha256 && outcome.done > 0) ui.set_text(IDC_COUNT_LINE, texts::data_hash_line(*outcome.data_sha256));
 }
 
 std::string ask_read_target(ui::DialogUi& ui, ImageFormat format) {

@@ -40,9 +40,6 @@ Geometry state_geometry(const DeviceState& state);
 
 // A text control that is to look empty gets a single space.
 void show_text_or_empty(ui::DialogUi& ui, int id, const std::string& text);
-// After a read or write, the count line (free once the operation has
-// ended) shows the hash of the Device's bytes that passed, if any did.
-void show_data_hash(ui::DialogUi& ui, const ImagingOutcome& outcome);
 
 // The pressed picture of a picture button while an operation runs; the
 // normal one comes back on every way out.

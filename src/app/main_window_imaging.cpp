@@ -90,7 +90,6 @@ void MainWindow::read_from_drive(ui::DialogUi& ui) {
     drive->reset();
     target->device.reset();
     ui.set_text(IDC_RWINFO, read_result_line(outcome));
-    show_data_hash(ui, outcome);
     if (outcome.failure) tell(ui, texts::SAVE_FILE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
 }
 
@@ -183,7 +182,6 @@ void MainWindow::write_to_device(ui::DialogUi& ui, const WritePermit& permit) {
     device->reset();
     source->device.reset();
     ui.set_text(IDC_RWINFO, write_result_line(outcome, to_drive));
-    show_data_hash(ui, outcome);
     if (outcome.failure) tell(ui, texts::WRITE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);
 }
 

@@ -24,10 +24,6 @@ std::string write_to_drive_caption(int drive) { return disk_texts::write_to_driv
 std::string drive_selected(int drive) { return "Drive " + std::to_string(drive) + " selected"; }
 std::string sector_count_line(std::uint64_t count) { return "Sector count: " + std::to_string(count); }
 std::string sector_count_set_line(std::uint64_t count) { return "Sec. count set: " + std::to_string(count); }
-std::string data_hash_line(const Sha256Digest& digest) {
-    constexpr std::size_t DIGITS_SHOWN = 12;
-    return "SHA-256 " + hex_digest(digest).substr(0, DIGITS_SHOWN);
-}
 
 }  // namespace texts
 }  // namespace retrodisk

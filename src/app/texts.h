@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 
-#include "core/sha256.h"
 #include "disk/disk_texts.h"
 
 namespace retrodisk {
@@ -64,9 +63,5 @@ std::string drive_selected(int drive);
 std::string sector_count_line(std::uint64_t count);
 // "Sec. count set: N".
 std::string sector_count_set_line(std::uint64_t count);
-// The count line after a read or write: "SHA-256 " and the first twelve
-// hex digits of the hash of the Device's bytes that passed, as many as the
-// line's width shows (the command line prints all 64).
-std::string data_hash_line(const Sha256Digest& digest);
 
 }  // namespace retrodisk::texts

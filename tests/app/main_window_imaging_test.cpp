@@ -42,13 +42,6 @@ struct DriveRig : WindowRig {
     }
 };
 
-// What the count line shows after a read or write that moved `data`.
-std::string hash_line_of(const Data& data) {
-    Sha256 hash;
-    hash.update(data);
-    return "SHA-256 " + hex_digest(hash.finish()).substr(0, 12);
-}
-
 void expect_box(const ui::MessageBoxRequest& box, const char* text, const std::string& caption, MessageIcon icon) {
     EXPECT_EQ(box.text, text);
     EXPECT_EQ(box.caption, caption);
@@ -104,9 +97,7 @@ TEST(MainWindowRead, CopiesTheSpanIntoTheChosenFile) {
             EXPECT_BYTES_EQ(slice(rig.contents, 10 * 512, 300 * 512), file);
         }
         EXPECT_EQ(rig.ui.text(IDC_RWINFO), c.result);
-        // The hash of the data as it passed: the file's after its header.
-        const std::size_t header = c.radio == IDC_RAW ? 0 : 128;
-        EXPECT_EQ(rig.ui.text(IDC_COUNT_LINE), hash_line_of(slice(file, header, file.size() - header)));
+        EXPECT_EQ(rig.ui.text(IDC_COUNT_LINE), "Sector count: 300");
         EXPECT_TRUE(rig.ui.message_boxes.empty());
         EXPECT_EQ(rig.ui.picture_log[IDC_READ], (std::vector<int>{IDB_READ_PRESSED, IDB_READ}));
         EXPECT_EQ(rig.ui.cursor, ui::Cursor::Arrow);
@@ -184,7 +175,6 @@ TEST(MainWindowRead, ATargetThatCannotBeCreatedFails) {
     rig.click(IDC_READ);
     ASSERT_EQ(rig.ui.message_boxes.size(), 1u);
     expect_box(rig.ui.message_boxes[0], "Save file failed.", "Error", MessageIcon::Warning);
-    EXPECT_EQ(rig.ui.text(IDC_COUNT_LINE), "Sector count: 10");  // nothing passed: no hash
 }
 
 TEST(MainWindowRead, CancelledFileDialogDoesNothing) {
@@ -261,8 +251,8 @@ TEST(MainWindowWrite, PutsTheFileOntoTheDriveAfterAsking) {
     EXPECT_EQ(box.default_button, 1);
 
     EXPECT_EQ(rig.ui.text(IDC_RWINFO), "5120 bytes (10 sectors ) written to drive.");
+    EXPECT_EQ(rig.ui.text(IDC_COUNT_LINE), "Sector count: 5000");
     const Data& device = rig.drives.slot(DRIVE).device->data();
-    EXPECT_EQ(rig.ui.text(IDC_COUNT_LINE), hash_line_of(slice(device, 4 * 512, 10 * 512)));
     EXPECT_BYTES_EQ(slice(source, 0, 10 * 512), slice(device, 4 * 512, 10 * 512));
     EXPECT_BYTES_EQ(slice(rig.contents, 14 * 512, 50 * 512), slice(device, 14 * 512, 50 * 512));
     EXPECT_EQ(rig.drives.opened.back(), std::make_pair(DRIVE, OpenMode::Write));
