@@ -150,7 +150,7 @@ struct FileRun {
         if (!short_name) return refuse(short_name.error(), Step::NextFile);
         observer.handling(dotted_name(*short_name, volume.code_page()));
 
-        auto opened = open_pc_file(path);
+        auto opened = options.open_file ? options.open_file(path) : open_pc_file(path);
         if (!opened) return refuse(atari_texts::add_file_open_error(selection, opened.error().detail), Step::EndRun);
         const std::uint64_t size = opened->size;
         if (size > LARGEST_ADDED_FILE) return refuse(atari_texts::file_too_big(selection, name), Step::NextFile);
