@@ -259,6 +259,35 @@ TEST(CliMount, RsyncInAndRenamesReadBackThroughMtools) {
     EXPECT_TRUE(std::equal(bytes.begin() + reserved, bytes.begin() + reserved + fat, bytes.begin() + reserved + fat));
 }
 
+// A file written under a temporary name the volume cannot hold (as rsync
+// names it while it writes) is listed in its folder, open and after it is
+// closed, until it is renamed or removed; only its final name reaches the
+// volume.
+TEST(CliMount, FilesUnderATemporaryNameAreListedUntilRenamedOrRemoved) {
+    SKIP_WITHOUT_MOUNTS();
+    TempDir dir;
+    const std::string disk = dir.file("disk.img");
+    make_blank_disk(disk, 40000);
+    ASSERT_EQ(make_fat16(disk, 0, 40000, "-s 2"), 0);
+    const std::string fresh = fsck_findings(disk, 0, 40000, dir);
+    const std::string mnt = dir.file("mnt");
+    fs::create_directories(mnt);
+    MountRun mount(disk, mnt);
+    ASSERT_TRUE(mount.mounted()) << mount.errors();
+    const ToolOutput seen = run_output(
+        "cd '" + mnt + "' && export LC_ALL=C && exec 3>.NOTE.TXT.a1B2c3 && printf hello >&3 && "
+        "ls -a && stat -c %s .NOTE.TXT.a1B2c3 && exec 3>&- && echo -- && "
+        "printf x > .GONE.a1B2c3 && ls -a && echo -- && "
+        "rm .GONE.a1B2c3 && mv .NOTE.TXT.a1B2c3 NOTE.TXT && ls -a");
+    EXPECT_EQ(seen.status, 0) << seen.text << mount.errors();
+    EXPECT_EQ(seen.text, ".\n..\n.NOTE.TXT.a1B2c3\n5\n--\n.\n..\n.GONE.a1B2c3\n.NOTE.TXT.a1B2c3\n--\n.\n..\nNOTE.TXT\n")
+        << mount.errors();
+    EXPECT_EQ(mount.unmount(), 0) << mount.errors();
+    EXPECT_EQ(fsck_findings(disk, 0, 40000, dir), fresh);
+    EXPECT_EQ(mtools_read(disk, 0, "NOTE.TXT", dir), (Vec{'h', 'e', 'l', 'l', 'o'}));
+    EXPECT_EQ(mtools("mdir -b", disk, 0, "::").text, "::/NOTE.TXT\n");
+}
+
 TEST(CliMount, OverwriteAndTruncateReadBackThroughMtools) {
     SKIP_WITHOUT_MOUNTS();
     ::setenv("TZ", "UTC", 1);
