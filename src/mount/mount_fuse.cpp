@@ -37,15 +37,26 @@ bool& mounted_read_only() {
     return read_only;
 }
 
-void* on_init(struct fuse_conn_info* /*conn*/, struct fuse_config* cfg) {
+double& kept_seconds() {
+    static double seconds = 1.0;
+    return seconds;
+}
+
+void* on_init(struct fuse_conn_info* conn, struct fuse_config* cfg) {
+    // Every listing comes with the names' sizes and times (the tree has
+    // them at hand): ls -l and cp then need no look-up per name.
+    if ((conn->capable & FUSE_CAP_READDIRPLUS) != 0) {
+        conn->want |= FUSE_CAP_READDIRPLUS;
+        conn->want &= ~static_cast<unsigned>(FUSE_CAP_READDIRPLUS_AUTO);
+    }
     // The tree is the only writer of the volume: what the kernel keeps of
-    // it stays true, and inode numbers are the kernel's own. A read-only
-    // tree never changes while mounted: the kernel may keep names and
-    // sizes as long as it likes, which spares a request per file and look-up.
+    // it stays true, and inode numbers are the kernel's own. Where the
+    // tree changes only as asked, the kernel may keep names and sizes as
+    // long as it likes, which spares a request per file and look-up.
     cfg->use_ino = 0;
     cfg->kernel_cache = 1;
-    const double keep = mounted_read_only() ? 3600.0 : 1.0;
-    cfg->entry_timeout = cfg->attr_timeout = cfg->negative_timeout = keep;
+    cfg->auto_cache = 0;
+    cfg->entry_timeout = cfg->attr_timeout = cfg->negative_timeout = kept_seconds();
     return fuse_get_context()->private_data;
 }
 
@@ -56,16 +67,24 @@ int on_getattr(const char* path, struct stat* st, struct fuse_file_info* /*fi*/)
     return 0;
 }
 
-int on_readdir(const char* path, void* buffer, fuse_fill_dir_t filler, off_t /*offset*/, struct fuse_file_info* /*fi*/,
+// Each name goes with its place in the listing (from 1, after "." and
+// ".."), and a listing resumes where the kernel's buffer was full: only so
+// does FUSE hand the names' sizes and times to the kernel with them.
+int on_readdir(const char* path, void* buffer, fuse_fill_dir_t filler, off_t offset, struct fuse_file_info* /*fi*/,
                enum fuse_readdir_flags /*flags*/) {
     auto listed = tree().list(path);
     if (!listed) return -listed.error_number();
-    filler(buffer, ".", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
-    filler(buffer, "..", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
-    for (const NamedNode& node : *listed) {
+    const std::size_t count = listed->size() + 2;
+    for (std::size_t at = offset < 0 ? 0 : static_cast<std::size_t>(offset); at < count; ++at) {
+        const auto next = static_cast<off_t>(at + 1);
+        if (at < 2) {
+            if (filler(buffer, at == 0 ? "." : "..", nullptr, next, static_cast<fuse_fill_dir_flags>(0)) != 0) break;
+            continue;
+        }
+        const NamedNode& node = (*listed)[at - 2];
         struct stat st;
         fill_stat(node.info, mounted_read_only(), &st);
-        if (filler(buffer, node.name.c_str(), &st, 0, FUSE_FILL_DIR_PLUS) != 0) break;
+        if (filler(buffer, node.name.c_str(), &st, next, FUSE_FILL_DIR_PLUS) != 0) break;
     }
     return 0;
 }
@@ -153,6 +172,7 @@ int on_chown(const char* /*path*/, uid_t /*uid*/, gid_t /*gid*/, struct fuse_fil
 bool serve_fuse_mount(MountTree& served, const std::string& mount_point, const FuseOptions& options,
                       std::string& problem) {
     mounted_read_only() = options.read_only;
+    kept_seconds() = options.kept_seconds;
     struct fuse_operations ops;
     std::memset(&ops, 0, sizeof ops);
     ops.init = on_init;
