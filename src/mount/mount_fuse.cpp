@@ -37,12 +37,28 @@ bool& mounted_read_only() {
     return read_only;
 }
 
+// Files of a read-only mount are read without open and release, where the
+// kernel lets a file system say so (open answered with ENOSYS): two requests
+// fewer per file. Reads then come by path; the file last read stays open
+// here, as a copy reads each file to its end before the next, and is let go
+// when another is read or the mount ends.
+struct PathReads {
+    bool enabled = false;
+    std::string path;
+    std::uint64_t handle = 0;
+};
+PathReads& path_reads() {
+    static PathReads reads;  // the one mount this process serves
+    return reads;
+}
+
 double& kept_seconds() {
     static double seconds = 1.0;
     return seconds;
 }
 
 void* on_init(struct fuse_conn_info* conn, struct fuse_config* cfg) {
+    path_reads().enabled = mounted_read_only() && (conn->capable & FUSE_CAP_NO_OPEN_SUPPORT) != 0;
     // Every listing comes with the names' sizes and times (the tree has
     // them at hand): ls -l and cp then need no look-up per name.
     if ((conn->capable & FUSE_CAP_READDIRPLUS) != 0) {
@@ -91,6 +107,7 @@ int on_readdir(const char* path, void* buffer, fuse_fill_dir_t filler, off_t off
 
 int on_open(const char* path, struct fuse_file_info* fi) {
     const bool writing = (fi->flags & O_ACCMODE) != O_RDONLY || (fi->flags & O_TRUNC) != 0;
+    if (path_reads().enabled && !writing) return -ENOSYS;
     auto handle = tree().open(path, writing);
     if (!handle) return -handle.error_number();
     fi->fh = *handle;
@@ -98,9 +115,22 @@ int on_open(const char* path, struct fuse_file_info* fi) {
     return 0;
 }
 
-int on_read(const char* /*path*/, char* buffer, size_t size, off_t offset, struct fuse_file_info* fi) {
+int on_read(const char* path, char* buffer, size_t size, off_t offset, struct fuse_file_info* fi) {
     if (offset < 0) return -EINVAL;
-    auto n = tree().read(fi->fh, static_cast<std::uint64_t>(offset),
+    std::uint64_t handle = fi ? fi->fh : 0;
+    if (handle == 0 && path_reads().enabled && path) {
+        PathReads& reads = path_reads();
+        if (reads.handle == 0 || reads.path != path) {
+            if (reads.handle != 0) tree().release(reads.handle);
+            reads.handle = 0;
+            auto opened = tree().open(path, false);
+            if (!opened) return -opened.error_number();
+            reads.handle = *opened;
+            reads.path = path;
+        }
+        handle = reads.handle;
+    }
+    auto n = tree().read(handle, static_cast<std::uint64_t>(offset),
                          MutableBytes(reinterpret_cast<std::uint8_t*>(buffer), size));
     if (!n) return -n.error_number();
     return static_cast<int>(*n);
@@ -223,6 +253,8 @@ bool serve_fuse_mount(MountTree& served, const std::string& mount_point, const F
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal_number, SIG_DFL);
     fuse_set_signal_handlers(session);
     fuse_loop(fuse);
+    if (path_reads().handle != 0) served.release(path_reads().handle);
+    path_reads() = PathReads{};
     fuse_remove_signal_handlers(session);
     fuse_unmount(fuse);
     fuse_destroy(fuse);

@@ -488,7 +488,14 @@ TEST(CliMount, VardelFoldersHoldWhatSaveSelWrites) {
     EXPECT_EQ(folders.size(), 36u);
     fs::create_directories(dir.path() / "copied");
     ASSERT_EQ(run("cp '" + mnt + "/M/Manic.tap' '" + mnt + "/G/game.z80' '" + dir.file("copied") + "'"), 0);
-    EXPECT_TRUE(files_below(dir.file("copied")) == files_below(dir.file("saved")));
+    // A plain cp stamps each copy with the time it was made, as "vardel
+    // get" stamps its files: names and bytes agree, the times only when no
+    // second passed between the two.
+    auto names_and_bytes = [](std::map<std::string, FileSeen> seen) {
+        for (auto& [name, file] : seen) file.modified = 0;
+        return seen;
+    };
+    EXPECT_TRUE(names_and_bytes(files_below(dir.file("copied"))) == names_and_bytes(files_below(dir.file("saved"))));
     EXPECT_EQ(files_below(dir.file("copied")).size(), 2u);
     if (have_tool("tzxlist")) {
         EXPECT_EQ(run("tzxlist '" + mnt + "/M/Manic.tap' >/dev/null 2>&1"), 0);
