@@ -15,6 +15,17 @@ namespace {
 
 MountTree& tree() { return *static_cast<MountTree*>(fuse_get_context()->private_data); }
 
+// Everything belongs to the user who mounted (asked once: every listed
+// name and look-up needs it).
+struct Owner {
+    uid_t uid = ::getuid();
+    gid_t gid = ::getgid();
+};
+const Owner& owner() {
+    static const Owner mounting_user;
+    return mounting_user;
+}
+
 void fill_stat(const NodeInfo& info, bool read_only, struct stat* st) {
     std::memset(st, 0, sizeof *st);
     const mode_t write_bits = read_only || !info.writable ? 0 : 0200;
@@ -27,8 +38,8 @@ void fill_stat(const NodeInfo& info, bool read_only, struct stat* st) {
         st->st_size = static_cast<off_t>(info.size);
         st->st_blocks = static_cast<blkcnt_t>((info.size + 511) / 512);
     }
-    st->st_uid = getuid();
-    st->st_gid = getgid();
+    st->st_uid = owner().uid;
+    st->st_gid = owner().gid;
     st->st_mtim.tv_sec = st->st_atim.tv_sec = st->st_ctim.tv_sec = static_cast<time_t>(info.modified);
 }
 
