@@ -189,7 +189,7 @@ struct FileRun {
         }
         // The old file's clusters go back once the entry no longer names them.
         if (replaced) {
-            free_chain(volume, replaced->first_cluster);
+            volume.give_free_clusters(free_chain(volume, replaced->first_cluster));
             if (auto fats = volume.write_fats(); !fats) {
                 outcome.fats_failed = atari_texts::device_write_failed(fats.error().describe());
                 return refuse(*outcome.fats_failed, Step::EndRun);
@@ -276,7 +276,7 @@ AddFilesOutcome add_files(FatVolume& volume, Directory& directory, const std::ve
         const Step step = run.add(path);
         if (step == Step::EndRun || step == Step::Stopped) break;
     }
-    volume.count_free_space();
+    if (options.recount_free_space || !outcome.messages.empty() || outcome.stopped) volume.count_free_space();
     return outcome;
 }
 

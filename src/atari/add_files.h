@@ -66,6 +66,11 @@ struct AddFilesOptions {
     // caller whose files are not PC files (data held in memory) hands in
     // its own, with the size and time the entry is to get.
     std::function<Result<OpenedPcFile>(const std::string& path)> open_file;
+    // The free clusters counted again over the whole FAT at the end of the
+    // run. Without, a run that went through without a message keeps the
+    // count by what it took and gave back (a caller adding one file at a
+    // time, many times, spares a pass over the FAT each).
+    bool recount_free_space = true;
 };
 
 // A file added under a short name that is not its PC name in capitals.

@@ -540,6 +540,7 @@ int FatMountTree::add_new(NewFile& file) {
     // into: the new content replaces the entry's.
     options.replace_existing = file.added;
     options.open_file = [&file](const std::string&) { return opened(file); };
+    options.recount_free_space = false;  // kept by what each file takes and gives back
     const AddFilesOutcome outcome = add_files(v, **directory, {file.path}, file.path, options, observer);
     if (outcome.added == 1) {
         refreshed(file.volume, file.folder);

@@ -69,6 +69,23 @@ void put_tree(const TempDir& dir, const std::string& disk, std::uint64_t start) 
     ASSERT_EQ(mtools("mcopy -s -m", disk, start, "'" + dir.file("tree") + "'/* ::").status, 0);
 }
 
+// The free bytes df shows for `path`, and those mdir counts on the volume
+// at raw sector `start` ("" where it says none).
+std::string free_bytes_shown(const std::string& path) {
+    struct statvfs space{};
+    if (::statvfs(path.c_str(), &space) != 0) return "statvfs failed";
+    return std::to_string(std::uint64_t{space.f_bfree} * space.f_frsize);
+}
+std::string mtools_free_bytes(const std::string& disk, std::uint64_t start) {
+    const ToolOutput minfo = mtools("mdir", disk, start, "-a ::");
+    const std::size_t free_at = minfo.text.find(" bytes free");
+    if (free_at == std::string::npos) return "";
+    std::string digits;
+    for (std::size_t i = minfo.text.rfind('\n', free_at) + 1; i < free_at; ++i)
+        if (std::isdigit(static_cast<unsigned char>(minfo.text[i]))) digits += minfo.text[i];
+    return digits;
+}
+
 struct FatCase {
     const char* what;
     std::uint64_t start;           // the volume mtools reads
@@ -128,15 +145,7 @@ TEST(CliMount, FatVolumesReadAsMtoolsReadsThem) {
         EXPECT_EQ(files_below(dir.file("copied")).size(), 4u);
 
         // df: the volume's own size and free space, as mtools counts them.
-        struct statvfs space{};
-        ASSERT_EQ(::statvfs(volume.c_str(), &space), 0);
-        const ToolOutput minfo = mtools("mdir", disk, c.start, "-a ::");
-        const std::size_t free_at = minfo.text.find(" bytes free");
-        ASSERT_NE(free_at, std::string::npos) << minfo.text;
-        std::string digits;
-        for (std::size_t i = minfo.text.rfind('\n', free_at) + 1; i < free_at; ++i)
-            if (std::isdigit(static_cast<unsigned char>(minfo.text[i]))) digits += minfo.text[i];
-        EXPECT_EQ(std::to_string(std::uint64_t{space.f_bfree} * space.f_frsize), digits);
+        EXPECT_EQ(free_bytes_shown(volume.string()), mtools_free_bytes(disk, c.start));
 
         EXPECT_EQ(mount.unmount(), 0) << mount.errors();
         EXPECT_FALSE(is_mount_point(mnt));
@@ -321,7 +330,10 @@ TEST(CliMount, OverwriteAndTruncateReadBackThroughMtools) {
               0);
     ASSERT_EQ(run("rsync -a '" + dir.file("tree") + "'/ '" + mnt + "/' 2>&1"), 0) << mount.errors();
     EXPECT_TRUE(files_below(mnt) == files_below(dir.file("tree")));
+    // The free space kept through every replacement is what a count finds.
+    const std::string shown_free = free_bytes_shown(mnt);
     EXPECT_EQ(mount.unmount(), 0) << mount.errors();
+    EXPECT_EQ(shown_free, mtools_free_bytes(disk, 0));
 
     EXPECT_EQ(fsck_findings(disk, 0, 40000, dir), fresh);
     fs::create_directories(dir.path() / "mtools");
