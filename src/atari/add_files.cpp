@@ -150,7 +150,7 @@ struct FileRun {
         if (!short_name) return refuse(short_name.error(), Step::NextFile);
         observer.handling(dotted_name(*short_name, volume.code_page()));
 
-        auto opened = open_pc_file(path);
+        auto opened = options.open_file ? options.open_file(path) : open_pc_file(path);
         if (!opened) return refuse(atari_texts::add_file_open_error(selection, opened.error().detail), Step::EndRun);
         const std::uint64_t size = opened->size;
         if (size > LARGEST_ADDED_FILE) return refuse(atari_texts::file_too_big(selection, name), Step::NextFile);
@@ -189,7 +189,7 @@ struct FileRun {
         }
         // The old file's clusters go back once the entry no longer names them.
         if (replaced) {
-            free_chain(volume, replaced->first_cluster);
+            volume.give_free_clusters(free_chain(volume, replaced->first_cluster));
             if (auto fats = volume.write_fats(); !fats) {
                 outcome.fats_failed = atari_texts::device_write_failed(fats.error().describe());
                 return refuse(*outcome.fats_failed, Step::EndRun);
@@ -276,7 +276,7 @@ AddFilesOutcome add_files(FatVolume& volume, Directory& directory, const std::ve
         const Step step = run.add(path);
         if (step == Step::EndRun || step == Step::Stopped) break;
     }
-    volume.count_free_space();
+    if (options.recount_free_space || !outcome.messages.empty() || outcome.stopped) volume.count_free_space();
     return outcome;
 }
 

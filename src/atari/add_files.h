@@ -26,6 +26,7 @@
 #include "atari/directory.h"
 #include "atari/fat_volume.h"
 #include "core/result.h"
+#include "platform/file_device.h"
 
 namespace retrodisk {
 
@@ -61,6 +62,15 @@ struct AddFilesOptions {
     // and at most clusters that no entry owns. A folder of that name is
     // never replaced.
     bool replace_existing = false;
+    // Opens each chosen file for reading; left empty, open_pc_file. A
+    // caller whose files are not PC files (data held in memory) hands in
+    // its own, with the size and time the entry is to get.
+    std::function<Result<OpenedPcFile>(const std::string& path)> open_file;
+    // The free clusters counted again over the whole FAT at the end of the
+    // run. Without, a run that went through without a message keeps the
+    // count by what it took and gave back (a caller adding one file at a
+    // time, many times, spares a pass over the FAT each).
+    bool recount_free_space = true;
 };
 
 // A file added under a short name that is not its PC name in capitals.

@@ -170,6 +170,7 @@ public:
     std::uint32_t free_clusters() const { return free_clusters_; }
     std::uint32_t used_clusters() const { return used_clusters_; }
     void take_free_clusters(std::uint32_t n) { free_clusters_ = n > free_clusters_ ? 0 : free_clusters_ - n; }
+    void give_free_clusters(std::uint32_t n) { free_clusters_ = std::min(free_clusters_ + n, geometry_.cluster_count); }
     // "Used: U KB  Free: F KB", from the last count.
     std::string free_space_line() const;
     std::uint64_t used_kb() const { return geometry_.kb(used_clusters_); }

@@ -27,16 +27,19 @@ Result<void> remove_entry(FatVolume& volume, Directory& directory, std::size_t q
     return fats;
 }
 
-void free_chain(FatVolume& volume, std::uint32_t first) {
+std::uint32_t free_chain(FatVolume& volume, std::uint32_t first) {
     const VolumeGeometry& g = volume.geometry();
     std::vector<bool> seen(static_cast<std::size_t>(g.last_cluster()) + 1, false);
+    std::uint32_t freed = 0;
     for (std::uint32_t c = first; g.is_cluster(c) && !seen[c];) {
         seen[c] = true;
         const auto next = volume.next_cluster(c);
+        freed += volume.fat_entry(c) != FAT_FREE;
         volume.set_fat_entry(c, FAT_FREE);
         if (!next) break;
         c = *next;
     }
+    return freed;
 }
 
 }  // namespace retrodisk

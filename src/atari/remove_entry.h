@@ -23,7 +23,7 @@ namespace retrodisk {
 Result<void> remove_entry(FatVolume& volume, Directory& directory, std::size_t q);
 
 // Marks the chain from `first` free in the FAT in memory, as far as it holds
-// together (the caller writes the FATs).
-void free_chain(FatVolume& volume, std::uint32_t first);
+// together (the caller writes the FATs); the number of clusters it freed.
+std::uint32_t free_chain(FatVolume& volume, std::uint32_t first);
 
 }  // namespace retrodisk

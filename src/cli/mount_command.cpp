@@ -42,11 +42,13 @@ mount::MountLog mount_log(bool foreground) {
     return [](const std::string& line) { ::syslog(LOG_WARNING, "%s", line.c_str()); };
 }
 
+// `changes_as_asked`: every change shows only at the paths it names.
 int serve(CommandContext& ctx, mount::MountTree& tree, const std::string& mount_point, bool foreground,
-          bool read_only) {
+          bool read_only, bool changes_as_asked) {
     mount::FuseOptions options;
     options.foreground = foreground;
     options.read_only = read_only;
+    options.kept_seconds = read_only || changes_as_asked ? 3600.0 : 1.0;
     options.source = ctx.args.positionals[0];
     std::string problem;
     if (!mount::serve_fuse_mount(tree, mount_point, options, problem))
@@ -91,7 +93,7 @@ int mount_command(CommandContext& ctx) {
         auto disk = open_vardel_disk(ctx, argument, !read_only, status);
         if (!disk) return status;
         mount::VardelMountTree tree(*disk->volume, !read_only, mount_log(foreground));
-        return serve(ctx, tree, mount_point, foreground, read_only);
+        return serve(ctx, tree, mount_point, foreground, read_only, false);
     }
 
     if (session.partitions.empty())
@@ -112,7 +114,7 @@ int mount_command(CommandContext& ctx) {
         return ctx.fail(Error{cli_texts::MOUNT_NOTHING_TO_SHOW, cli_texts::MOUNT_CAPTION, MessageIcon::Error, argument});
     const bool volume_is_root = partition.has_value() || state.content_kind == CONTENT_FAT16;
     mount::FatMountTree tree(std::move(volumes), volume_is_root, !read_only, mount_log(foreground));
-    return serve(ctx, tree, mount_point, foreground, read_only);
+    return serve(ctx, tree, mount_point, foreground, read_only, true);
 }
 
 #endif

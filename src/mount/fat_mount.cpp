@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <set>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <ctime>
 
 #include "atari/add_files.h"
@@ -13,10 +10,12 @@
 #include "atari/entry_time.h"
 #include "atari/file_chain.h"
 #include "atari/gemdos_session.h"
+#include "atari/pc_to_dos.h"
 #include "atari/remove_entry.h"
 #include "atari/rename_entry.h"
 #include "atari/short_names.h"
 #include "atari/write_texts.h"
+#include "disk/device_wrappers.h"
 #include "platform/file_device.h"
 
 namespace retrodisk::mount {
@@ -92,33 +91,42 @@ NodeInfo FatMountTree::info_of(const Place& place) const {
     return place.has_entry ? info_of(place.entry) : root_info();
 }
 
-Outcome<const FatMountTree::Folder*> FatMountTree::folder(std::size_t volume, std::uint32_t cluster) {
-    const auto key = std::make_pair(volume, cluster);
-    if (auto kept = folders_.find(key); kept != folders_.end()) return &kept->second;
-    FatVolume& v = *volumes_[volume].volume;
-    Directory directory;
-    auto loaded = cluster == 0 ? directory.load_root(v) : directory.load_subdirectory(v, cluster);
-    if (!loaded) {
-        log_(loaded.error().describe());
-        return Outcome<const Folder*>::failure(EIO);
-    }
-    Folder f;
+void FatMountTree::build_children(Folder& f, std::size_t volume, bool log_problems) {
+    const FatVolume& v = *volumes_[volume].volume;
+    f.children.clear();
     std::set<std::string> names;
-    for (std::size_t q : directory.listed_positions()) {
-        const DirEntry e = directory.entry(q);
+    for (std::size_t q : f.directory.listed_positions()) {
+        const DirEntry e = f.directory.entry(q);
         if (e.is_volume_label()) continue;  // labels and long-name slots
         std::string name = dotted_name(e.name, v.code_page());
         if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
-            log_("An entry whose name no path can hold is left out: '" + name + "'");
+            if (log_problems) log_("An entry whose name no path can hold is left out: '" + name + "'");
             continue;
         }
         if (!names.insert(name).second) {
-            log_("A second entry named '" + name + "' in one folder is left out.");
+            if (log_problems) log_("A second entry named '" + name + "' in one folder is left out.");
             continue;
         }
         f.children.push_back({std::move(name), e});
     }
+}
+
+Outcome<const FatMountTree::Folder*> FatMountTree::folder(std::size_t volume, std::uint32_t cluster) {
+    const auto key = std::make_pair(volume, cluster);
+    if (auto kept = folders_.find(key); kept != folders_.end()) return &kept->second;
+    FatVolume& v = *volumes_[volume].volume;
+    Folder f;
+    auto loaded = cluster == 0 ? f.directory.load_root(v) : f.directory.load_subdirectory(v, cluster);
+    if (!loaded) {
+        log_(loaded.error().describe());
+        return Outcome<const Folder*>::failure(EIO);
+    }
+    build_children(f, volume, true);
     return &folders_.emplace(key, std::move(f)).first->second;
+}
+
+void FatMountTree::refreshed(std::size_t volume, std::uint32_t cluster) {
+    if (auto kept = folders_.find({volume, cluster}); kept != folders_.end()) build_children(kept->second, volume, false);
 }
 
 Outcome<FatMountTree::Place> FatMountTree::find(const std::string& path) {
@@ -163,13 +171,7 @@ Outcome<FatMountTree::Place> FatMountTree::find(const std::string& path) {
 
 Outcome<NodeInfo> FatMountTree::stat(const std::string& path) {
     for (const auto& [handle, file] : new_files_)
-        if ((!file.added || file.dirty) && path_parts(file.path) == path_parts(path)) {
-            NodeInfo info;
-            info.size = file.size;
-            info.modified = ::time(nullptr);
-            info.writable = true;
-            return info;
-        }
+        if ((!file.added || file.dirty) && path_parts(file.path) == path_parts(path)) return info_of(file);
     auto place = find(path);
     if (!place) return Outcome<NodeInfo>::failure(place.error_number());
     return info_of(*place);
@@ -193,6 +195,16 @@ std::vector<NamedNode> FatMountTree::shown_children(const Folder& f, std::size_t
     return shown;
 }
 
+NodeInfo FatMountTree::info_of(const NewFile& file) {
+    NodeInfo info;
+    info.size = file.size;
+    // As the entry will hold it: DOS times count even seconds.
+    const DosStamp stamp = dos_stamp_of_unix_seconds(file.modified);
+    info.modified = unix_seconds(civil_from_dos(stamp.date, stamp.time));
+    info.writable = true;
+    return info;
+}
+
 Outcome<std::vector<NamedNode>> FatMountTree::list(const std::string& path) {
     auto place = find(path);
     if (!place) return Outcome<std::vector<NamedNode>>::failure(place.error_number());
@@ -209,7 +221,16 @@ Outcome<std::vector<NamedNode>> FatMountTree::list(const std::string& path) {
     }
     auto f = folder(place->volume, cluster);
     if (!f) return Outcome<std::vector<NamedNode>>::failure(f.error_number());
-    return shown_children(**f, place->volume, place->folders_above);
+    std::vector<NamedNode> shown = shown_children(**f, place->volume, place->folders_above);
+    // New files not on the volume yet (being written, or kept under a
+    // temporary name until they are renamed) are there all the same.
+    for (const auto& [handle, file] : new_files_) {
+        if (file.added || file.path.empty() || file.volume != place->volume || file.folder != cluster) continue;
+        const std::string name = path_parts(file.path).back();
+        if (std::none_of(shown.begin(), shown.end(), [&](const NamedNode& n) { return same_ignoring_case(n.name, name); }))
+            shown.push_back({name, info_of(file)});
+    }
+    return shown;
 }
 
 Outcome<SpaceInfo> FatMountTree::space(const std::string& path) {
@@ -273,7 +294,6 @@ int FatMountTree::release(std::uint64_t handle) {
     open_files_.erase(handle);
     if (auto it = new_files_.find(handle); it != new_files_.end()) {
         NewFile& file = it->second;
-        file.device.reset();
         file.open = false;
         if (file.held_back && !file.path.empty()) return 0;  // kept for a rename
         if (file.held_back) {  // removed while open
@@ -291,7 +311,7 @@ void FatMountTree::drop_new(std::uint64_t handle) {
     if (it == new_files_.end()) return;
     std::error_code ignored;
     it->second.device.reset();
-    std::filesystem::remove_all(it->second.spool.parent_path(), ignored);
+    if (!it->second.spool.empty()) std::filesystem::remove(it->second.spool, ignored);
     new_files_.erase(it);
 }
 
@@ -320,15 +340,10 @@ Outcome<FatMountTree::Parent> FatMountTree::parent_of(const std::string& path) {
     return parent;
 }
 
-Outcome<Directory> FatMountTree::loaded(std::size_t volume, std::uint32_t folder) {
-    Directory directory;
-    FatVolume& v = *volumes_[volume].volume;
-    auto read = folder == 0 ? directory.load_root(v) : directory.load_subdirectory(v, folder);
-    if (!read) {
-        log_(read.error().describe());
-        return Outcome<Directory>::failure(EIO);
-    }
-    return directory;
+Outcome<Directory*> FatMountTree::loaded(std::size_t volume, std::uint32_t cluster) {
+    auto f = folder(volume, cluster);
+    if (!f) return Outcome<Directory*>::failure(f.error_number());
+    return &folders_.at({volume, cluster}).directory;
 }
 
 int FatMountTree::error_number_of(const std::string& path, const Error& error) {
@@ -378,26 +393,78 @@ Outcome<std::uint64_t> FatMountTree::create(const std::string& path) {
     file.volume = parent->volume;
     file.folder = parent->folder;
     file.held_back = held_back;
-    return spooled(std::move(file), parent->name);
+    file.modified = static_cast<std::int64_t>(::time(nullptr));
+    return held(std::move(file));
 }
 
-Outcome<std::uint64_t> FatMountTree::spooled(NewFile file, const std::string& name) {
-    if (scratch_.path().empty()) return Outcome<std::uint64_t>::failure(EIO);
+std::uint64_t FatMountTree::held(NewFile file) {
     const std::uint64_t handle = next_handle_++;
-    std::error_code error;
-    const auto folder = scratch_.path() / std::to_string(handle);
-    std::filesystem::create_directory(folder, error);
-    file.spool = folder / name;
-    auto device = error ? Result<std::unique_ptr<BlockDevice>>(Error{"The spool file could not be made.", file.path,
-                                                                        MessageIcon::Error, error.message()})
-                        : open_device(file.spool.string(), OpenMode::CreateNew);
-    if (!device) {
-        log_(file.path + ": " + device.error().describe());
-        return Outcome<std::uint64_t>::failure(EIO);
-    }
-    file.device = std::move(*device);
+    file.device = std::make_unique<MemoryDevice>();
     new_files_[handle] = std::move(file);
     return handle;
+}
+
+int FatMountTree::spill(NewFile& file) {
+    if (!file.spool.empty()) return 0;
+    if (scratch_.path().empty()) {
+        log_(file.path + ": the mount has no spool folder for a file this large.");
+        return EIO;
+    }
+    const std::filesystem::path spool = scratch_.path() / std::to_string(next_spool_++);
+    auto device = open_device(spool.string(), OpenMode::CreateNew);
+    if (!device) {
+        log_(file.path + ": " + device.error().describe());
+        return EIO;
+    }
+    const auto& kept = static_cast<MemoryDevice&>(*file.device).data();
+    if (auto written = write_all(**device, 0, Bytes(kept).first(static_cast<std::size_t>(file.size))); !written) {
+        log_(file.path + ": " + written.error().describe());
+        device->reset();
+        std::error_code ignored;
+        std::filesystem::remove(spool, ignored);
+        return EIO;
+    }
+    file.device = std::move(*device);
+    file.spool = spool;
+    return 0;
+}
+
+int FatMountTree::put_bytes(NewFile& file, std::uint64_t offset, Bytes from) {
+    if (file.spool.empty() && offset + from.size() > KEPT_IN_MEMORY)
+        if (int problem = spill(file)) return problem;
+    if (auto written = write_all(*file.device, offset, from); !written) {
+        log_(file.path + ": " + written.error().describe());
+        return EIO;
+    }
+    file.size = std::max<std::uint64_t>(file.size, offset + from.size());
+    file.modified = static_cast<std::int64_t>(::time(nullptr));
+    return 0;
+}
+
+int FatMountTree::resize(NewFile& file, std::uint64_t size) {
+    if (file.spool.empty() && size > KEPT_IN_MEMORY)
+        if (int problem = spill(file)) return problem;
+    if (file.spool.empty()) {
+        static_cast<MemoryDevice&>(*file.device).data().resize(static_cast<std::size_t>(size));
+    } else {
+        std::error_code error;
+        std::filesystem::resize_file(file.spool, size, error);
+        if (error) {
+            log_(file.path + ": the spool file could not be resized: " + error.message());
+            return EIO;
+        }
+    }
+    file.size = size;
+    file.modified = static_cast<std::int64_t>(::time(nullptr));
+    return 0;
+}
+
+Result<OpenedPcFile> FatMountTree::opened(NewFile& file) {
+    OpenedPcFile o;
+    o.device = std::make_unique<OffsetDevice>(*file.device, 0, file.size);
+    o.size = file.size;
+    o.modified = file.modified;
+    return o;
 }
 
 Outcome<std::uint64_t> FatMountTree::open_for_writing(const std::string& path, const Place& place) {
@@ -418,24 +485,23 @@ Outcome<std::uint64_t> FatMountTree::open_for_writing(const std::string& path, c
     file.path = path;
     file.volume = parent->volume;
     file.folder = parent->folder;
-    file.size = place.entry.size;
     file.added = true;  // its entry is there: replaced when it is closed after a change
     file.dirty = false;
-    // The spool starts as a copy of the file, read in runs.
-    auto handle = spooled(std::move(file), dotted_name(place.entry.name, v.code_page()));
-    if (!handle) return handle;
-    NewFile& spool = new_files_.at(*handle);
+    const std::uint64_t size = place.entry.size;
+    // It starts as a copy of the file, read in runs.
+    const std::uint64_t handle = held(std::move(file));
+    NewFile& copy = new_files_.at(handle);
     std::vector<std::uint8_t> run(RUN_BYTES);
-    for (std::uint64_t at = 0; at < spool.size; at += run.size()) {
-        const MutableBytes part = MutableBytes(run).first(static_cast<std::size_t>(std::min<std::uint64_t>(run.size(), spool.size - at)));
+    for (std::uint64_t at = 0; at < size; at += run.size()) {
+        const MutableBytes part = MutableBytes(run).first(static_cast<std::size_t>(std::min<std::uint64_t>(run.size(), size - at)));
         auto copied = read_file_bytes(v, *chain, at, part);
-        auto written = copied ? write_all(*spool.device, at, part) : Result<void>(copied.error());
-        if (!written) {
-            log_(path + ": " + written.error().describe());
-            drop_new(*handle);
+        if (!copied) log_(path + ": " + copied.error().describe());
+        if (!copied || put_bytes(copy, at, part) != 0) {
+            drop_new(handle);
             return Outcome<std::uint64_t>::failure(EIO);
         }
     }
+    copy.modified = unix_seconds(civil_from_dos(place.entry.date, place.entry.time));
     return handle;
 }
 
@@ -445,11 +511,7 @@ Outcome<std::size_t> FatMountTree::write(std::uint64_t handle, std::uint64_t off
     NewFile& file = it->second;
     if (offset > LARGEST_ADDED_FILE || from.size() > LARGEST_ADDED_FILE - offset)
         return Outcome<std::size_t>::failure(EFBIG);
-    if (auto written = write_all(*file.device, offset, from); !written) {
-        log_(file.path + ": " + written.error().describe());
-        return Outcome<std::size_t>::failure(EIO);
-    }
-    file.size = std::max<std::uint64_t>(file.size, offset + from.size());
+    if (int problem = put_bytes(file, offset, from)) return Outcome<std::size_t>::failure(problem);
     file.dirty = true;
     return from.size();
 }
@@ -472,17 +534,20 @@ int FatMountTree::add_new(NewFile& file) {
         std::vector<Error> errors;
     } observer;
     AddFilesOptions options;
-    options.use_file_time = true;  // the spool's: the time of the last write, or the one set
+    options.use_file_time = true;  // the time of the last write, or the one set
     options.now = [] { return static_cast<std::int64_t>(::time(nullptr)); };
     // Written again after it was added, or a file of the volume written
     // into: the new content replaces the entry's.
     options.replace_existing = file.added;
-    const AddFilesOutcome outcome = add_files(v, *directory, {file.spool.string()}, file.path, options, observer);
-    changed(file.volume, file.folder);
+    options.open_file = [&file](const std::string&) { return opened(file); };
+    options.recount_free_space = false;  // kept by what each file takes and gives back
+    const AddFilesOutcome outcome = add_files(v, **directory, {file.path}, file.path, options, observer);
     if (outcome.added == 1) {
+        refreshed(file.volume, file.folder);
         file.added = true;
         return 0;
     }
+    changed(file.volume, file.folder);
     int number = EIO;
     for (const Error& e : outcome.messages) number = error_number_of(file.path, e);
     if (outcome.fats_failed) number = error_number_of(file.path, *outcome.fats_failed);
@@ -494,10 +559,7 @@ int FatMountTree::truncate(const std::string& path, std::uint64_t size) {
     for (auto& [handle, file] : new_files_) {
         if (path_parts(file.path) != path_parts(path)) continue;
         if (size > LARGEST_ADDED_FILE) return -EFBIG;
-        std::error_code error;
-        std::filesystem::resize_file(file.spool, size, error);
-        if (error) return -EIO;
-        file.size = size;
+        if (int problem = resize(file, size)) return -problem;
         file.dirty = true;
         return 0;
     }
@@ -535,10 +597,11 @@ int FatMountTree::remove(const std::string& path, bool folder) {
     FatVolume& v = *volumes_[parent->volume].volume;
     auto directory = loaded(parent->volume, parent->folder);
     if (!directory) return -directory.error_number();
-    const auto q = find_entry(*directory, parent->name, v.code_page());
+    const auto q = find_entry(**directory, parent->name, v.code_page());
     if (!q) return -ENOENT;
-    auto removed = remove_entry(v, *directory, *q);
-    changed(parent->volume, parent->folder);
+    auto removed = remove_entry(v, **directory, *q);
+    if (removed) refreshed(parent->volume, parent->folder);
+    else changed(parent->volume, parent->folder);
     if (folder) changed(parent->volume, place->entry.first_cluster);
     return removed ? 0 : -error_number_of(path, removed.error());
 }
@@ -556,14 +619,6 @@ int FatMountTree::rename_new(std::uint64_t handle, const std::string& to) {
         if (!held_back)
             if (int removed = remove(to, false)) return removed;
     }
-    const std::filesystem::path spool = file.spool.parent_path() / target->name;
-    std::error_code error;
-    std::filesystem::rename(file.spool, spool, error);
-    if (error) {
-        log_(to + ": the spool file could not be renamed: " + error.message());
-        return -EIO;
-    }
-    file.spool = spool;
     file.path = to;
     file.volume = target->volume;
     file.folder = target->folder;
@@ -605,29 +660,22 @@ int FatMountTree::rename(const std::string& from, const std::string& to) {
     }
     auto from_folder = loaded(source->volume, source->folder);
     if (!from_folder) return -from_folder.error_number();
-    const auto q = find_entry(*from_folder, source->name, v.code_page());
+    const auto q = find_entry(**from_folder, source->name, v.code_page());
     if (!q) return -ENOENT;
     auto name = short_name_of_pc_name(target->name, v.code_page());
     if (!name) return -error_number_of(to, name.error());
-    Result<void> renamed;
-    if (same_folder) {
-        renamed = rename_entry(v, *from_folder, *q, *from_folder, *name);
-    } else {
-        auto to_folder = loaded(target->volume, target->folder);
-        if (!to_folder) return -to_folder.error_number();
-        renamed = rename_entry(v, *from_folder, *q, *to_folder, *name);
+    auto to_folder = same_folder ? from_folder : loaded(target->volume, target->folder);
+    if (!to_folder) return -to_folder.error_number();
+    const Result<void> renamed = rename_entry(v, **from_folder, *q, **to_folder, *name);
+    for (const std::uint32_t cluster : {source->folder, target->folder}) {
+        if (renamed) refreshed(source->volume, cluster);
+        else changed(source->volume, cluster);
     }
-    changed(source->volume, source->folder);
-    changed(target->volume, target->folder);
     if (moves_folder) changed(source->volume, place->entry.first_cluster);
     if (!renamed) return -error_number_of(to, renamed.error());
     // A file still open that was added under the old name follows it.
     for (auto& [handle, file] : new_files_) {
         if (!file.added || path_parts(file.path) != path_parts(from)) continue;
-        const std::filesystem::path spool = file.spool.parent_path() / target->name;
-        std::error_code error;
-        std::filesystem::rename(file.spool, spool, error);
-        if (!error) file.spool = spool;
         file.path = to;
         file.folder = target->folder;
     }
@@ -651,8 +699,9 @@ int FatMountTree::make_folder(const std::string& path) {
     for (char& c : typed)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     class Collect final : public AddObserver {} observer;
-    auto made = new_folder(v, *directory, typed, static_cast<std::int64_t>(::time(nullptr)), observer);
-    changed(parent->volume, parent->folder);
+    auto made = new_folder(v, **directory, typed, static_cast<std::int64_t>(::time(nullptr)), observer);
+    if (made) refreshed(parent->volume, parent->folder);
+    else changed(parent->volume, parent->folder);
     return made ? 0 : -error_number_of(path, made.error());
 }
 
@@ -660,10 +709,9 @@ int FatMountTree::set_time(const std::string& path, std::int64_t modified) {
     if (!writable_) return -EROFS;
     for (auto& [handle, file] : new_files_) {
         if ((file.added && !file.dirty) || path_parts(file.path) != path_parts(path)) continue;
-        // A file not yet added (or changed since) takes its time from its
-        // spool file, as "Add files" takes a PC file's last-write time.
-        struct timespec times[2] = {{static_cast<time_t>(modified), 0}, {static_cast<time_t>(modified), 0}};
-        if (::utimensat(AT_FDCWD, file.spool.c_str(), times, 0) != 0) return -EIO;
+        // A file not yet added (or changed since) gets it when it is added,
+        // as "Add files" gives a PC file's last-write time.
+        file.modified = modified;
         file.dirty = true;
         return 0;
     }
@@ -675,10 +723,11 @@ int FatMountTree::set_time(const std::string& path, std::int64_t modified) {
     FatVolume& v = *volumes_[parent->volume].volume;
     auto directory = loaded(parent->volume, parent->folder);
     if (!directory) return -directory.error_number();
-    const auto q = find_entry(*directory, parent->name, v.code_page());
+    const auto q = find_entry(**directory, parent->name, v.code_page());
     if (!q) return -ENOENT;
-    auto set = set_entry_time(v, *directory, *q, modified);
-    changed(parent->volume, parent->folder);
+    auto set = set_entry_time(v, **directory, *q, modified);
+    if (set) refreshed(parent->volume, parent->folder);
+    else changed(parent->volume, parent->folder);
     return set ? 0 : -error_number_of(path, set.error());
 }
 

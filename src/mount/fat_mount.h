@@ -5,7 +5,8 @@
 // with their sizes and DOS times (taken as UTC).
 //
 // Writing, unless the mount is read-only, goes through the engine's own
-// operations: a new file is gathered in a file of our own and added when
+// operations: a new file is gathered in memory (a large one in a spool
+// file of our own) and added when
 // it is closed (or synced) by "Add files" (its short name made as there,
 // its data, both FAT copies, then its entry, in that order), with the time
 // of the close; unlink and rmdir (empty folders only) remove the entry and
@@ -14,18 +15,22 @@
 // "_", a character refused) is refused with EINVAL and a log line; only the
 // case of a-z may differ, as FAT keeps capitals. A new file with a hidden
 // name the volume cannot hold (".name.XXXXXX", as rsync and editors name a
-// file while they write it) stays in its spool, also when closed, until it
+// file while they write it) stays in the mount, also when closed, until it
 // is renamed to a name the volume holds (then it is added) or removed; one
-// still so when the mount ends is not written, and the log says so. Rename
-// moves the entry within its folder or across folders of one volume
-// (rename_entry.h), replacing a file or empty folder of the new name; across
-// volumes it is EXDEV. A file of the volume opened for writing (or
-// truncated) is copied into a spool and written back on close or fsync when
-// it changed: "Add files" replaces it (its data, both FATs, the entry
-// rewritten in place, then the old chain freed). One writer per file at a
-// time (EBUSY for a second).
+// still so when the mount ends is not written, and the log says so. Until
+// it is added, a new file is listed in its folder under the name it was
+// given. Rename moves the entry within its folder or across folders of one
+// volume (rename_entry.h), replacing a file or empty folder of the new
+// name; across volumes it is EXDEV. A file of the volume opened for writing
+// (or truncated) is copied (gathered as a new file is) and written back on
+// close or fsync when it changed: "Add files" replaces it (its data, both
+// FATs, the entry rewritten in place, then the old chain freed). One writer
+// per file at a time (EBUSY for a second).
 //
-// Folders are read once and kept until a write changes them. A hostile volume is shown as
+// Folders are read once and kept: the mount's own changes go into the
+// kept copy as they go onto the disk (a folder whose change failed, or that
+// the engine changed behind it, such as a moved folder's "..", is read
+// again). A hostile volume is shown as
 // far as it holds together: a folder whose cluster is one of the folders
 // above it (a loop) is left out of the listing, a file whose chain is
 // broken cannot be opened (EIO), and each of them gets a line in the log.
@@ -41,6 +46,7 @@
 #include "atari/fat_volume.h"
 #include "mount/mount_fs.h"
 #include "mount/scratch_folder.h"
+#include "platform/file_device.h"
 
 namespace retrodisk::mount {
 
@@ -83,6 +89,7 @@ private:
         DirEntry entry;
     };
     struct Folder {
+        Directory directory;  // as on the disk
         std::vector<Child> children;
     };
     // Where a path leads: the mount's own root (of several volumes), a
@@ -94,19 +101,22 @@ private:
         DirEntry entry;
         std::vector<std::uint32_t> folders_above;  // clusters of the folders on the way, the root as 0
     };
-    // A file being written: gathered in `spool`, added when closed.
+    // A file being written: gathered in `device` (memory, or the spool
+    // file `spool` once it grew past KEPT_IN_MEMORY), added when closed.
     struct NewFile {
         std::string path;
         std::size_t volume = 0;
         std::uint32_t folder = 0;  // the cluster of its folder, 0: the root
-        std::filesystem::path spool;
+        std::filesystem::path spool;  // empty while in memory
         std::unique_ptr<BlockDevice> device;
         std::uint64_t size = 0;
+        // The time its entry gets: of the last write, or the one set.
+        std::int64_t modified = 0;
         bool added = false;
         bool dirty = true;
         bool open = true;
         // A hidden name the volume cannot hold (".name.XXXXXX", as copying
-        // tools name a file while they write it): kept in the spool, also
+        // tools name a file while they write it): kept here, also
         // after it is closed, until it is renamed to a name the volume
         // holds or removed.
         bool held_back = false;
@@ -119,8 +129,10 @@ private:
         std::vector<std::uint32_t> folders_above;  // the folder's own cluster last, the root as 0
     };
     Outcome<Parent> parent_of(const std::string& path);
-    // The folder loaded for a change, and the position of `name` in it.
-    Outcome<Directory> loaded(std::size_t volume, std::uint32_t folder);
+    // The kept folder, for a change; after it, refreshed() (or changed()
+    // where the change failed).
+    Outcome<Directory*> loaded(std::size_t volume, std::uint32_t folder);
+    void refreshed(std::size_t volume, std::uint32_t folder);
     // 0 when `name` goes onto the volume as it is (a-z may become A-Z).
     int name_problem(const std::string& path, const std::string& name, CodePage page);
     int add_new(NewFile& file);
@@ -129,14 +141,25 @@ private:
     // The new file at `path` that is not on the volume yet.
     NewFile* held_file(const std::string& path);
     int rename_new(std::uint64_t handle, const std::string& to);
-    // A spool file for `file` named `name`, and its handle.
-    Outcome<std::uint64_t> spooled(NewFile file, const std::string& name);
-    // A file of the volume opened for writing: a spool holding its bytes.
+    // `file` held in memory under a new handle.
+    std::uint64_t held(NewFile file);
+    // Bytes into a new file; one that grows past KEPT_IN_MEMORY moves to a
+    // spool file first. 0 or an error number.
+    int put_bytes(NewFile& file, std::uint64_t offset, Bytes from);
+    int resize(NewFile& file, std::uint64_t size);
+    int spill(NewFile& file);
+    // The file's bytes as "Add files" reads them.
+    static Result<OpenedPcFile> opened(NewFile& file);
+    // What stat and the listing show of a file not yet added.
+    static NodeInfo info_of(const NewFile& file);
+    // A file of the volume opened for writing: a copy of its bytes.
     Outcome<std::uint64_t> open_for_writing(const std::string& path, const Place& place);
-    // Ends a new file that is closed: its spool goes.
+    // Ends a new file that is closed: its copy goes.
     void drop_new(std::uint64_t handle);
     int remove(const std::string& path, bool folder);
+    // Read again from the disk when next needed.
     void changed(std::size_t volume, std::uint32_t folder) { folders_.erase({volume, folder}); }
+    void build_children(Folder& folder, std::size_t volume, bool log_problems);
     // The error number of the engine's message, and the log line.
     int error_number_of(const std::string& path, const Error& error);
 
@@ -164,6 +187,9 @@ private:
     std::map<std::pair<std::size_t, std::uint32_t>, Folder> folders_;
     std::map<std::uint64_t, OpenFile> open_files_;
     std::uint64_t next_handle_ = 1;
+    std::uint64_t next_spool_ = 1;
+    // New files up to this size stay in memory until they are added.
+    static constexpr std::uint64_t KEPT_IN_MEMORY = 4u << 20;
 };
 
 }  // namespace retrodisk::mount

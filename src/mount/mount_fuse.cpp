@@ -15,6 +15,17 @@ namespace {
 
 MountTree& tree() { return *static_cast<MountTree*>(fuse_get_context()->private_data); }
 
+// Everything belongs to the user who mounted (asked once: every listed
+// name and look-up needs it).
+struct Owner {
+    uid_t uid = ::getuid();
+    gid_t gid = ::getgid();
+};
+const Owner& owner() {
+    static const Owner mounting_user;
+    return mounting_user;
+}
+
 void fill_stat(const NodeInfo& info, bool read_only, struct stat* st) {
     std::memset(st, 0, sizeof *st);
     const mode_t write_bits = read_only || !info.writable ? 0 : 0200;
@@ -27,8 +38,8 @@ void fill_stat(const NodeInfo& info, bool read_only, struct stat* st) {
         st->st_size = static_cast<off_t>(info.size);
         st->st_blocks = static_cast<blkcnt_t>((info.size + 511) / 512);
     }
-    st->st_uid = getuid();
-    st->st_gid = getgid();
+    st->st_uid = owner().uid;
+    st->st_gid = owner().gid;
     st->st_mtim.tv_sec = st->st_atim.tv_sec = st->st_ctim.tv_sec = static_cast<time_t>(info.modified);
 }
 
@@ -37,15 +48,42 @@ bool& mounted_read_only() {
     return read_only;
 }
 
-void* on_init(struct fuse_conn_info* /*conn*/, struct fuse_config* cfg) {
+// Files of a read-only mount are read without open and release, where the
+// kernel lets a file system say so (open answered with ENOSYS): two requests
+// fewer per file. Reads then come by path; the file last read stays open
+// here, as a copy reads each file to its end before the next, and is let go
+// when another is read or the mount ends.
+struct PathReads {
+    bool enabled = false;
+    std::string path;
+    std::uint64_t handle = 0;
+};
+PathReads& path_reads() {
+    static PathReads reads;  // the one mount this process serves
+    return reads;
+}
+
+double& kept_seconds() {
+    static double seconds = 1.0;
+    return seconds;
+}
+
+void* on_init(struct fuse_conn_info* conn, struct fuse_config* cfg) {
+    path_reads().enabled = mounted_read_only() && (conn->capable & FUSE_CAP_NO_OPEN_SUPPORT) != 0;
+    // Every listing comes with the names' sizes and times (the tree has
+    // them at hand): ls -l and cp then need no look-up per name.
+    if ((conn->capable & FUSE_CAP_READDIRPLUS) != 0) {
+        conn->want |= FUSE_CAP_READDIRPLUS;
+        conn->want &= ~static_cast<unsigned>(FUSE_CAP_READDIRPLUS_AUTO);
+    }
     // The tree is the only writer of the volume: what the kernel keeps of
-    // it stays true, and inode numbers are the kernel's own. A read-only
-    // tree never changes while mounted: the kernel may keep names and
-    // sizes as long as it likes, which spares a request per file and look-up.
+    // it stays true, and inode numbers are the kernel's own. Where the
+    // tree changes only as asked, the kernel may keep names and sizes as
+    // long as it likes, which spares a request per file and look-up.
     cfg->use_ino = 0;
     cfg->kernel_cache = 1;
-    const double keep = mounted_read_only() ? 3600.0 : 1.0;
-    cfg->entry_timeout = cfg->attr_timeout = cfg->negative_timeout = keep;
+    cfg->auto_cache = 0;
+    cfg->entry_timeout = cfg->attr_timeout = cfg->negative_timeout = kept_seconds();
     return fuse_get_context()->private_data;
 }
 
@@ -56,22 +94,31 @@ int on_getattr(const char* path, struct stat* st, struct fuse_file_info* /*fi*/)
     return 0;
 }
 
-int on_readdir(const char* path, void* buffer, fuse_fill_dir_t filler, off_t /*offset*/, struct fuse_file_info* /*fi*/,
+// Each name goes with its place in the listing (from 1, after "." and
+// ".."), and a listing resumes where the kernel's buffer was full: only so
+// does FUSE hand the names' sizes and times to the kernel with them.
+int on_readdir(const char* path, void* buffer, fuse_fill_dir_t filler, off_t offset, struct fuse_file_info* /*fi*/,
                enum fuse_readdir_flags /*flags*/) {
     auto listed = tree().list(path);
     if (!listed) return -listed.error_number();
-    filler(buffer, ".", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
-    filler(buffer, "..", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
-    for (const NamedNode& node : *listed) {
+    const std::size_t count = listed->size() + 2;
+    for (std::size_t at = offset < 0 ? 0 : static_cast<std::size_t>(offset); at < count; ++at) {
+        const auto next = static_cast<off_t>(at + 1);
+        if (at < 2) {
+            if (filler(buffer, at == 0 ? "." : "..", nullptr, next, static_cast<fuse_fill_dir_flags>(0)) != 0) break;
+            continue;
+        }
+        const NamedNode& node = (*listed)[at - 2];
         struct stat st;
         fill_stat(node.info, mounted_read_only(), &st);
-        if (filler(buffer, node.name.c_str(), &st, 0, FUSE_FILL_DIR_PLUS) != 0) break;
+        if (filler(buffer, node.name.c_str(), &st, next, FUSE_FILL_DIR_PLUS) != 0) break;
     }
     return 0;
 }
 
 int on_open(const char* path, struct fuse_file_info* fi) {
     const bool writing = (fi->flags & O_ACCMODE) != O_RDONLY || (fi->flags & O_TRUNC) != 0;
+    if (path_reads().enabled && !writing) return -ENOSYS;
     auto handle = tree().open(path, writing);
     if (!handle) return -handle.error_number();
     fi->fh = *handle;
@@ -79,9 +126,22 @@ int on_open(const char* path, struct fuse_file_info* fi) {
     return 0;
 }
 
-int on_read(const char* /*path*/, char* buffer, size_t size, off_t offset, struct fuse_file_info* fi) {
+int on_read(const char* path, char* buffer, size_t size, off_t offset, struct fuse_file_info* fi) {
     if (offset < 0) return -EINVAL;
-    auto n = tree().read(fi->fh, static_cast<std::uint64_t>(offset),
+    std::uint64_t handle = fi ? fi->fh : 0;
+    if (handle == 0 && path_reads().enabled && path) {
+        PathReads& reads = path_reads();
+        if (reads.handle == 0 || reads.path != path) {
+            if (reads.handle != 0) tree().release(reads.handle);
+            reads.handle = 0;
+            auto opened = tree().open(path, false);
+            if (!opened) return -opened.error_number();
+            reads.handle = *opened;
+            reads.path = path;
+        }
+        handle = reads.handle;
+    }
+    auto n = tree().read(handle, static_cast<std::uint64_t>(offset),
                          MutableBytes(reinterpret_cast<std::uint8_t*>(buffer), size));
     if (!n) return -n.error_number();
     return static_cast<int>(*n);
@@ -153,6 +213,7 @@ int on_chown(const char* /*path*/, uid_t /*uid*/, gid_t /*gid*/, struct fuse_fil
 bool serve_fuse_mount(MountTree& served, const std::string& mount_point, const FuseOptions& options,
                       std::string& problem) {
     mounted_read_only() = options.read_only;
+    kept_seconds() = options.kept_seconds;
     struct fuse_operations ops;
     std::memset(&ops, 0, sizeof ops);
     ops.init = on_init;
@@ -203,6 +264,8 @@ bool serve_fuse_mount(MountTree& served, const std::string& mount_point, const F
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal_number, SIG_DFL);
     fuse_set_signal_handlers(session);
     fuse_loop(fuse);
+    if (path_reads().handle != 0) served.release(path_reads().handle);
+    path_reads() = PathReads{};
     fuse_remove_signal_handlers(session);
     fuse_unmount(fuse);
     fuse_destroy(fuse);

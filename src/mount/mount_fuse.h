@@ -18,6 +18,12 @@ struct FuseOptions {
     bool read_only = true;
     bool foreground = false;
     std::string source;  // the device's name, as the mount table shows it
+    // How long the kernel may keep names, sizes and times without asking
+    // again: long where every change to the tree comes through the mount
+    // at the path it names (the kernel then follows each change itself);
+    // short where a change shows elsewhere too (a file copied into one
+    // Vardel folder lands in another).
+    double kept_seconds = 1.0;
 };
 
 // Mounts, serves and unmounts. On a failure to mount, `problem` says why

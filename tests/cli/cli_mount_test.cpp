@@ -69,6 +69,23 @@ void put_tree(const TempDir& dir, const std::string& disk, std::uint64_t start) 
     ASSERT_EQ(mtools("mcopy -s -m", disk, start, "'" + dir.file("tree") + "'/* ::").status, 0);
 }
 
+// The free bytes df shows for `path`, and those mdir counts on the volume
+// at raw sector `start` ("" where it says none).
+std::string free_bytes_shown(const std::string& path) {
+    struct statvfs space{};
+    if (::statvfs(path.c_str(), &space) != 0) return "statvfs failed";
+    return std::to_string(std::uint64_t{space.f_bfree} * space.f_frsize);
+}
+std::string mtools_free_bytes(const std::string& disk, std::uint64_t start) {
+    const ToolOutput minfo = mtools("mdir", disk, start, "-a ::");
+    const std::size_t free_at = minfo.text.find(" bytes free");
+    if (free_at == std::string::npos) return "";
+    std::string digits;
+    for (std::size_t i = minfo.text.rfind('\n', free_at) + 1; i < free_at; ++i)
+        if (std::isdigit(static_cast<unsigned char>(minfo.text[i]))) digits += minfo.text[i];
+    return digits;
+}
+
 struct FatCase {
     const char* what;
     std::uint64_t start;           // the volume mtools reads
@@ -128,15 +145,7 @@ TEST(CliMount, FatVolumesReadAsMtoolsReadsThem) {
         EXPECT_EQ(files_below(dir.file("copied")).size(), 4u);
 
         // df: the volume's own size and free space, as mtools counts them.
-        struct statvfs space{};
-        ASSERT_EQ(::statvfs(volume.c_str(), &space), 0);
-        const ToolOutput minfo = mtools("mdir", disk, c.start, "-a ::");
-        const std::size_t free_at = minfo.text.find(" bytes free");
-        ASSERT_NE(free_at, std::string::npos) << minfo.text;
-        std::string digits;
-        for (std::size_t i = minfo.text.rfind('\n', free_at) + 1; i < free_at; ++i)
-            if (std::isdigit(static_cast<unsigned char>(minfo.text[i]))) digits += minfo.text[i];
-        EXPECT_EQ(std::to_string(std::uint64_t{space.f_bfree} * space.f_frsize), digits);
+        EXPECT_EQ(free_bytes_shown(volume.string()), mtools_free_bytes(disk, c.start));
 
         EXPECT_EQ(mount.unmount(), 0) << mount.errors();
         EXPECT_FALSE(is_mount_point(mnt));
@@ -259,6 +268,35 @@ TEST(CliMount, RsyncInAndRenamesReadBackThroughMtools) {
     EXPECT_TRUE(std::equal(bytes.begin() + reserved, bytes.begin() + reserved + fat, bytes.begin() + reserved + fat));
 }
 
+// A file written under a temporary name the volume cannot hold (as rsync
+// names it while it writes) is listed in its folder, open and after it is
+// closed, until it is renamed or removed; only its final name reaches the
+// volume.
+TEST(CliMount, FilesUnderATemporaryNameAreListedUntilRenamedOrRemoved) {
+    SKIP_WITHOUT_MOUNTS();
+    TempDir dir;
+    const std::string disk = dir.file("disk.img");
+    make_blank_disk(disk, 40000);
+    ASSERT_EQ(make_fat16(disk, 0, 40000, "-s 2"), 0);
+    const std::string fresh = fsck_findings(disk, 0, 40000, dir);
+    const std::string mnt = dir.file("mnt");
+    fs::create_directories(mnt);
+    MountRun mount(disk, mnt);
+    ASSERT_TRUE(mount.mounted()) << mount.errors();
+    const ToolOutput seen = run_output(
+        "cd '" + mnt + "' && export LC_ALL=C && exec 3>.NOTE.TXT.a1B2c3 && printf hello >&3 && "
+        "ls -a && stat -c %s .NOTE.TXT.a1B2c3 && exec 3>&- && echo -- && "
+        "printf x > .GONE.a1B2c3 && ls -a && echo -- && "
+        "rm .GONE.a1B2c3 && mv .NOTE.TXT.a1B2c3 NOTE.TXT && ls -a");
+    EXPECT_EQ(seen.status, 0) << seen.text << mount.errors();
+    EXPECT_EQ(seen.text, ".\n..\n.NOTE.TXT.a1B2c3\n5\n--\n.\n..\n.GONE.a1B2c3\n.NOTE.TXT.a1B2c3\n--\n.\n..\nNOTE.TXT\n")
+        << mount.errors();
+    EXPECT_EQ(mount.unmount(), 0) << mount.errors();
+    EXPECT_EQ(fsck_findings(disk, 0, 40000, dir), fresh);
+    EXPECT_EQ(mtools_read(disk, 0, "NOTE.TXT", dir), (Vec{'h', 'e', 'l', 'l', 'o'}));
+    EXPECT_EQ(mtools("mdir -b", disk, 0, "::").text, "::/NOTE.TXT\n");
+}
+
 TEST(CliMount, OverwriteAndTruncateReadBackThroughMtools) {
     SKIP_WITHOUT_MOUNTS();
     ::setenv("TZ", "UTC", 1);
@@ -292,7 +330,10 @@ TEST(CliMount, OverwriteAndTruncateReadBackThroughMtools) {
               0);
     ASSERT_EQ(run("rsync -a '" + dir.file("tree") + "'/ '" + mnt + "/' 2>&1"), 0) << mount.errors();
     EXPECT_TRUE(files_below(mnt) == files_below(dir.file("tree")));
+    // The free space kept through every replacement is what a count finds.
+    const std::string shown_free = free_bytes_shown(mnt);
     EXPECT_EQ(mount.unmount(), 0) << mount.errors();
+    EXPECT_EQ(shown_free, mtools_free_bytes(disk, 0));
 
     EXPECT_EQ(fsck_findings(disk, 0, 40000, dir), fresh);
     fs::create_directories(dir.path() / "mtools");
@@ -459,7 +500,14 @@ TEST(CliMount, VardelFoldersHoldWhatSaveSelWrites) {
     EXPECT_EQ(folders.size(), 36u);
     fs::create_directories(dir.path() / "copied");
     ASSERT_EQ(run("cp '" + mnt + "/M/Manic.tap' '" + mnt + "/G/game.z80' '" + dir.file("copied") + "'"), 0);
-    EXPECT_TRUE(files_below(dir.file("copied")) == files_below(dir.file("saved")));
+    // A plain cp stamps each copy with the time it was made, as "vardel
+    // get" stamps its files: names and bytes agree, the times only when no
+    // second passed between the two.
+    auto names_and_bytes = [](std::map<std::string, FileSeen> seen) {
+        for (auto& [name, file] : seen) file.modified = 0;
+        return seen;
+    };
+    EXPECT_TRUE(names_and_bytes(files_below(dir.file("copied"))) == names_and_bytes(files_below(dir.file("saved"))));
     EXPECT_EQ(files_below(dir.file("copied")).size(), 2u);
     if (have_tool("tzxlist")) {
         EXPECT_EQ(run("tzxlist '" + mnt + "/M/Manic.tap' >/dev/null 2>&1"), 0);
