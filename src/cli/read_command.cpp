@@ -118,7 +118,7 @@ int read_command(CommandContext& ctx) {
     ImagingOutcome outcome;
     if (mapped && wanted == 0) ctx.err << cli_texts::map_nothing_left(mapped->path) << "\n";
     else outcome = read_to_image(device, target, request, keeper ? static_cast<Observer&>(*keeper) : progress);
-    const std::optional<Sha256Digest> file_hash = end_image_target(created, outcome);
+    std::optional<Sha256Digest> file_hash = end_image_target(created, outcome);
     int status = finish_operation(ctx, progress, outcome, read_result_line(outcome));
     if (status == EXIT_DONE && outcome.done < wanted)
         ctx.err << cli_texts::source_ended_early(outcome.done, wanted) << "\n";
@@ -126,6 +126,8 @@ int read_command(CommandContext& ctx) {
         if (auto mapped_status = finish_mapped_read(ctx, *mapped, target, header_bytes, data_bytes, keep_hash, outcome);
             mapped_status && status == EXIT_DONE)
             status = *mapped_status;
+    // The map's end decides the file's hash: none while sectors are missing.
+    if (mapped) file_hash = outcome.file_sha256;
     tell_data_hash(ctx, outcome);
     const bool whole = !outcome.failure && !outcome.stopped;
     if (keep_hash && whole && file_hash && !keep_hash_file(ctx, target_path, *file_hash))
