@@ -106,6 +106,7 @@ FailingFuseFile::FailingFuseFile(const std::string& mount_point, std::vector<std
     char* argv[] = {program, nullptr};
     struct fuse_args args = FUSE_ARGS_INIT(1, argv);
     state_->fuse = fuse_new(&args, &operations, sizeof operations, state_.get());
+    fuse_opt_free_args(&args);  // fuse_new may have added to them
     if (!state_->fuse) return;
     if (fuse_mount(state_->fuse, mount_point.c_str()) != 0) {
         fuse_destroy(state_->fuse);
