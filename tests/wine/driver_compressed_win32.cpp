@@ -47,6 +47,8 @@ int run_compressed(Tally& t, const std::vector<std::wstring>& args) {
     post_command(question, IDOK, BN_CLICKED);
     t.check(wait_text(main, IDC_RWINFO, L"1048576 bytes (2048 sectors ) written to file."),
             "the write from the .zst file reports its result line", shown(main, IDC_RWINFO));
+    // The scripts after this one find the window as it starts: RAW checked.
+    choose_format(main, IDC_RAW);
     return 0;
 }
 
