@@ -109,6 +109,7 @@ int read_command(CommandContext& ctx) {
         auto made = create_image_target(target_path, compression, expected_image_bytes(device, request));
         if (!made) return ctx.fail(save_file_failed(reason_of(made.error())));
         created = std::move(*made);
+        if (keep_hash && created.compressed) created.compressed->hash_the_file();
     }
     BlockDevice& target = *created.device;
 

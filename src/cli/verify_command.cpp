@@ -11,6 +11,7 @@
 #include "cli/image_hashes.h"
 #include "disk/device_door.h"
 #include "disk/disk_texts.h"
+#include "disk/hashing_tap.h"
 #include "disk/hdf.h"
 #include "platform/file_device.h"
 
@@ -81,6 +82,10 @@ int verify_command(CommandContext& ctx) {
     auto sectors = image_sectors(image, request);
     if (!sectors) return ctx.fail(sectors.error());
 
+    // The compressed file's own hash, when one is kept beside it, is taken
+    // from the bytes the comparison reads.
+    if (image_opened->compressed && open_device(image_path + ".sha256", OpenMode::Read))
+        image_opened->compressed->hash_the_file();
     ProgressBar progress = make_progress(ctx);
     HashingTap hashes;
     auto verified = verify_written(image, **device_opened, request, *sectors, progress, &hashes);

@@ -71,6 +71,8 @@ __attribute__((target("sha,ssse3,sse4.1"))) void compress_with_instructions(std:
     for (; blocks > 0; --blocks, data += 64) {
         const __m128i abef_before = abef, cdgh_before = cdgh;
         __m128i m[4];
+        // Unrolled whole, so the four message registers stay registers.
+#pragma GCC unroll 16
         for (int i = 0; i < 16; ++i) {
             __m128i& now = m[i % 4];
             if (i < 4) now = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i)), byte_order);

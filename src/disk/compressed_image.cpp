@@ -157,7 +157,7 @@ Result<void> StreamTarget::emit(Bytes compressed) {
     if (compressed.empty()) return {};
     if (auto put = write_all(*file_, written_, compressed); !put) return fail(put.error());
     written_ += compressed.size();
-    hash_.update(compressed);
+    if (hashing_) hash_.update(compressed);
     return {};
 }
 
@@ -166,7 +166,7 @@ Result<void> StreamTarget::finish() {
     if (ended_) return {};
     ended_ = true;
     if (auto end = end_stream(); !end) return fail(end.error());
-    digest_ = hash_.finish();
+    if (hashing_) digest_ = hash_.finish();
     return {};
 }
 
@@ -179,7 +179,7 @@ Result<Bytes> StreamSource::pending_input() {
     in_have_ = *got;
     in_used_ = 0;
     file_pos_ += *got;
-    hash_.update(Bytes(in_.data(), in_have_));
+    if (hashing_) hash_.update(Bytes(in_.data(), in_have_));
     return Bytes(in_.data(), in_have_);
 }
 
@@ -274,17 +274,17 @@ Result<std::uint64_t> StreamSource::measure(Observer& observer) {
 
 Result<Sha256Digest> StreamSource::file_sha256() {
     if (failed_) return *failed_;
-    // The rest of the file after what the decoding has read.
+    // The rest of the file after what the decoding has read, or all of it.
+    Sha256 spent = hashing_ ? hash_ : Sha256();
+    std::uint64_t at = hashing_ ? file_pos_ : 0;
     std::vector<std::uint8_t> piece(INPUT_PIECE);
     for (;;) {
-        auto got = file_->read_at(file_pos_, piece);
+        auto got = file_->read_at(at, piece);
         if (!got) return disk_texts::read_failed(name_ + ": " + got.error().detail);
         if (*got == 0) break;
-        hash_.update(Bytes(piece.data(), *got));
-        file_pos_ += *got;
+        spent.update(Bytes(piece.data(), *got));
+        at += *got;
     }
-    needs_restart_ = true;
-    Sha256 spent = hash_;
     return spent.finish();
 }
 

@@ -50,7 +50,10 @@ public:
     // Ends the stream: its last bytes go to the file. Nothing can be
     // written after it.
     virtual Result<void> finish() = 0;
-    // The SHA-256 of the compressed file, after finish().
+    // Hashes the compressed file as it is written; asked before the first
+    // write (the hash costs as much as a third of the compression).
+    virtual void hash_the_file() = 0;
+    // The SHA-256 of the compressed file, after finish(), when asked for.
     virtual std::optional<Sha256Digest> file_sha256() const = 0;
 };
 
@@ -65,8 +68,12 @@ public:
     virtual Result<std::uint64_t> measure(Observer& observer) = 0;
     // Whether the length comes without decoding the file.
     virtual bool size_in_headers() = 0;
+    // Hashes the compressed file's bytes as they are read, for
+    // file_sha256(); asked before the first read.
+    virtual void hash_the_file() = 0;
     // The SHA-256 of the compressed file: the bytes read so far from its
-    // start, then the rest of the file.
+    // start, then the rest of the file. Without hash_the_file(), a pass of
+    // its own over the whole file.
     virtual Result<Sha256Digest> file_sha256() = 0;
 };
 

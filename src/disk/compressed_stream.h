@@ -18,6 +18,7 @@ public:
     Result<std::size_t> write_at(std::uint64_t offset, Bytes from) final;
     Result<std::uint64_t> size() final { return taken_; }
     Result<void> finish() final;
+    void hash_the_file() final { hashing_ = true; }
     std::optional<Sha256Digest> file_sha256() const final { return digest_; }
 
 protected:
@@ -37,6 +38,7 @@ private:
     std::string name_;
     std::uint64_t taken_ = 0;    // uncompressed bytes taken
     std::uint64_t written_ = 0;  // compressed bytes in the file
+    bool hashing_ = false;
     Sha256 hash_;
     std::optional<Sha256Digest> digest_;
     std::optional<Error> failed_;
@@ -50,6 +52,7 @@ public:
     Result<std::uint64_t> size() final { return measure(quiet_observer()); }
     Result<std::uint64_t> measure(Observer& observer) final;
     bool size_in_headers() final;
+    void hash_the_file() final { hashing_ = true; }
     Result<Sha256Digest> file_sha256() final;
 
 protected:
@@ -86,6 +89,7 @@ private:
     std::vector<std::uint8_t> ahead_;
     std::size_t ahead_from_ = 0, ahead_to_ = 0;
     bool needs_restart_ = false;
+    bool hashing_ = false;
     Sha256 hash_;
     std::optional<std::uint64_t> length_;
     std::optional<bool> length_in_headers_;

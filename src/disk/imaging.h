@@ -57,22 +57,6 @@ public:
     virtual void passed(Bytes data) = 0;
 };
 
-// Hashes the copied bytes as they pass: the data alone, and when asked the
-// file they go into, whose first bytes (an HDF header) came before.
-class HashingTap final : public DataTap {
-public:
-    void passed(Bytes data) override;
-    // The file's hash starts with `front`.
-    void hash_file_too(Bytes front);
-    // Into `out.data_sha256` (and `out.file_sha256`).
-    void finish(ImagingOutcome& out);
-
-private:
-    Sha256 data_;
-    std::optional<Sha256> file_;
-    bool file_has_front_ = false;
-};
-
 // A run of sectors of a span: the first counted from the span's start.
 struct SectorRange {
     std::uint64_t first = 0;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "disk/device_wrappers.h"
+#include "disk/hashing_tap.h"
 #include "disk/hdf.h"
 #include "disk/page_filling_writer.h"
 #include "disk/imaging.h"

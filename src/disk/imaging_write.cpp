@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "disk/disk_texts.h"
+#include "disk/hashing_tap.h"
 #include "disk/hdf.h"
 #include "disk/imaging.h"
 #include "disk/imaging_steps.h"

@@ -341,22 +341,6 @@ void SectorCopy::refused(std::string detail) {
 
 }  // namespace
 
-void HashingTap::passed(Bytes data) {
-    data_.update(data);
-    if (file_ && file_has_front_) file_->update(data);
-}
-
-void HashingTap::hash_file_too(Bytes front) {
-    file_.emplace();
-    file_has_front_ = !front.empty();
-    file_->update(front);
-}
-
-void HashingTap::finish(ImagingOutcome& out) {
-    out.data_sha256 = data_.finish();
-    if (file_) out.file_sha256 = file_has_front_ ? file_->finish() : *out.data_sha256;
-}
-
 void copy_sectors(BlockDevice& source, BlockDevice& target, const CopyPlan& plan, Observer& observer,
                   ImagingOutcome& out, std::uint64_t* refused_at) {
     SectorCopy(source, target, plan, observer, out, refused_at).run();
