@@ -31,6 +31,8 @@ constexpr std::size_t FRAME_HEADER_MOST = 18;
 constexpr std::size_t BLOCK_HEADER = 3;
 constexpr std::uint32_t BLOCK_RLE = 1, BLOCK_RESERVED = 3;
 constexpr std::size_t CHECKSUM_BYTES = 4;
+// The compressed bytes go to the file in pieces of up to 1 MiB.
+constexpr std::size_t OUTPUT_PIECE = 1u << 20;
 
 std::string zstd_error(std::size_t code) { return ZSTD_getErrorName(code); }
 
@@ -47,7 +49,7 @@ std::size_t frame_header_bytes(std::uint8_t descriptor) {
 class ZstdTarget final : public StreamTarget {
 public:
     ZstdTarget(std::unique_ptr<BlockDevice> file, std::string name, ZSTD_CCtx* ctx)
-        : StreamTarget(std::move(file), std::move(name)), ctx_(ctx), out_(ZSTD_CStreamOutSize()) {}
+        : StreamTarget(std::move(file), std::move(name)), ctx_(ctx), out_(OUTPUT_PIECE) {}
     ~ZstdTarget() override { ZSTD_freeCCtx(ctx_); }
     ZstdTarget(const ZstdTarget&) = delete;
     ZstdTarget& operator=(const ZstdTarget&) = delete;

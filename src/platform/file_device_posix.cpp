@@ -53,6 +53,9 @@ public:
     // An image opened as the Device keeps its length: a write past its end
     // is refused, not a growth of the file.
     void keep_length(std::uint64_t length) { fixed_end_ = length; }
+    // A Device that is flushed at the end of a write starts putting its
+    // data on the disk as it goes (see write_plain).
+    void write_back_early() { early_writeback_ = true; }
 
     Result<std::size_t> read_plain(std::uint64_t offset, MutableBytes into) {
         std::size_t moved = 0;
@@ -81,7 +84,30 @@ public:
             if (n == 0) break;
             moved += static_cast<std::size_t>(n);
         }
+        if (early_writeback_) start_writeback(offset, moved);
         return moved;
+    }
+
+    // Every WRITEBACK_BYTES written, the system is asked to start writing
+    // the span they lie in to the disk, without waiting for it. The flush
+    // at the end then waits for the last few pieces only, and a card's
+    // progress follows what reached it, not what the page cache took in
+    // (a full cache then slows the writes down to the card's pace anyway).
+    // A failure shows at the flush, which waits for everything.
+    void start_writeback(std::uint64_t offset, std::size_t length) {
+#if defined(__linux__)
+        if (length == 0) return;
+        unsynced_from_ = std::min(unsynced_from_, offset);
+        unsynced_to_ = std::max(unsynced_to_, offset + length);
+        unsynced_bytes_ += length;
+        if (unsynced_bytes_ < WRITEBACK_BYTES) return;
+        ::sync_file_range(fd_, static_cast<off_t>(unsynced_from_), static_cast<off_t>(unsynced_to_ - unsynced_from_),
+                          SYNC_FILE_RANGE_WRITE);
+        unsynced_from_ = UINT64_MAX;
+        unsynced_to_ = unsynced_bytes_ = 0;
+#else
+        (void)offset, (void)length;
+#endif
     }
 
     Result<std::uint64_t> size() override {
@@ -232,6 +258,9 @@ private:
     bool regular_ = false;
     bool punching_ = true;
     std::optional<std::uint64_t> fixed_end_;
+    static constexpr std::uint64_t WRITEBACK_BYTES = 8u << 20;
+    bool early_writeback_ = false;
+    std::uint64_t unsynced_from_ = UINT64_MAX, unsynced_to_ = 0, unsynced_bytes_ = 0;
 };
 
 // The transfer unit of an opened device: a macOS raw disk (/dev/rdiskN, a
@@ -332,6 +361,7 @@ Result<std::unique_ptr<BlockDevice>> open_device(const std::string& path, OpenMo
     if (!device) return device.error();
     const bool as_device = mode == OpenMode::Write || mode == OpenMode::ReadWrite;
     if (as_device && S_ISREG(st.st_mode)) (*device)->keep_length(static_cast<std::uint64_t>(st.st_size));
+    if (as_device) (*device)->write_back_early();
     return std::unique_ptr<BlockDevice>(std::move(*device));
 }
 
