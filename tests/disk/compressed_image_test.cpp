@@ -3,6 +3,8 @@
 // our reader on files those tools made; broken and cut files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "disk/compressed_image.h"
 #include "disk/hdf.h"
 #include "platform/file_device.h"
@@ -112,6 +114,61 @@ TEST(CompressedImage, RoundTripsThroughEveryFormAndTheToolsAgree) {
             // The written span read back through the same source, from its start again.
             EXPECT_TRUE(verify_written(*source, back, write, wrote.done, quiet_observer()).ok());
         }
+    }
+}
+
+// Text-like bytes that deflate shrinks: words from a small vocabulary.
+Data wordy_bytes(std::size_t count, std::uint32_t seed) {
+    static const char* const WORDS[] = {"sector ", "cluster ", "PARTITION ", "root ", "0x1F ", "\r\n", "FAT16 "};
+    const Data picks = patterned_bytes(count, seed);
+    Data bytes;
+    for (std::size_t i = 0; bytes.size() < count; ++i) {
+        const std::string word = WORDS[picks[i % picks.size()] % 7];
+        bytes.insert(bytes.end(), word.begin(), word.end());
+    }
+    bytes.resize(count);
+    return bytes;
+}
+
+// What looks random is stored rather than searched: the file stays within
+// 2 % of what gzip -6 makes of the same bytes, whatever mix of random,
+// compressible and zero bytes, in pieces that do not line up with ours or
+// with a member's 4 MiB; gzip reads it whole.
+TEST(CompressedImage, GzipStoresWhatDoesNotCompressAndStaysAsSmallAsGzip) {
+    if (!have_tool("gzip")) GTEST_SKIP() << "gzip not installed";
+    const Data random = patterned_bytes(3u << 20, 3);
+    const Data wordy = wordy_bytes(3u << 20, 4);
+    Data mixed;
+    for (std::size_t at = 0, k = 0; at < random.size(); at += 100001, ++k) {
+        const std::size_t n = std::min<std::size_t>(100001, random.size() - at);
+        const Data& from = k % 3 == 0 ? random : wordy;
+        mixed.insert(mixed.end(), from.begin() + static_cast<std::ptrdiff_t>(at),
+                     from.begin() + static_cast<std::ptrdiff_t>(at + n));
+        if (k % 5 == 4) mixed.resize(mixed.size() + 70000, 0);
+    }
+    const struct {
+        const char* name;
+        const Data& bytes;
+    } cases[] = {{"random", random}, {"wordy", wordy}, {"mixed", mixed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir.file("a.img"), c.bytes);
+        const std::string packed = dir.file("a.img.gz");
+        {
+            auto target = compressing_file(packed, Compression::Gzip);
+            for (std::size_t at = 0; at < c.bytes.size(); at += 65536 + 512) {
+                const std::size_t n = std::min<std::size_t>(65536 + 512, c.bytes.size() - at);
+                ASSERT_TRUE(target->write_at(at, Bytes(c.bytes.data() + at, n)).ok());
+            }
+            ASSERT_TRUE(target->finish().ok());
+        }
+        EXPECT_EQ(0, run("gzip -t " + packed));
+        EXPECT_EQ(0, run("gzip -dc " + packed + " | cmp - " + dir.file("a.img")));
+        ASSERT_EQ(0, run("gzip -6 -c " + dir.file("a.img") + " > " + dir.file("theirs.gz")));
+        const double ours = static_cast<double>(std::filesystem::file_size(packed));
+        const double theirs = static_cast<double>(std::filesystem::file_size(dir.file("theirs.gz")));
+        EXPECT_LE(ours / theirs, 1.02) << ours << " bytes against gzip's " << theirs;
     }
 }
 
