@@ -161,11 +161,29 @@ Result<void> StreamTarget::emit(Bytes compressed) {
     return {};
 }
 
+Result<void> StreamTarget::rewrite(std::uint64_t at, Bytes bytes) {
+    if (auto put = write_all(*file_, at, bytes); !put) return fail(put.error());
+    rewritten_ = true;
+    return {};
+}
+
 Result<void> StreamTarget::finish() {
     if (failed_) return *failed_;
     if (ended_) return {};
     ended_ = true;
     if (auto end = end_stream(); !end) return fail(end.error());
+    if (hashing_ && rewritten_) {
+        // Read back whole: what was hashed on the way is no longer the file.
+        hash_ = Sha256();
+        std::vector<std::uint8_t> piece(INPUT_PIECE);
+        for (std::uint64_t at = 0; at < written_;) {
+            auto got = file_->read_at(at, piece);
+            if (!got) return fail(got.error());
+            if (*got == 0) return fail(disk_texts::read_failed(disk_texts::compressed_data_truncated(name_)));
+            hash_.update(Bytes(piece.data(), *got));
+            at += *got;
+        }
+    }
     if (hashing_) digest_ = hash_.finish();
     return {};
 }

@@ -29,6 +29,12 @@ protected:
     virtual Result<void> end_stream() = 0;
     // Writes compressed bytes to the file, after those before.
     Result<void> emit(Bytes compressed);
+    // Puts `bytes` over some of those already written (a header corrected
+    // once the stream has ended); the file's hash is then taken again.
+    Result<void> rewrite(std::uint64_t at, Bytes bytes);
+    // Reads back bytes already written.
+    Result<std::size_t> written_bytes(std::uint64_t at, MutableBytes into) { return file_->read_at(at, into); }
+    std::uint64_t taken() const { return taken_; }
     const std::string& name() const { return name_; }
 
 private:
@@ -39,6 +45,7 @@ private:
     std::uint64_t taken_ = 0;    // uncompressed bytes taken
     std::uint64_t written_ = 0;  // compressed bytes in the file
     bool hashing_ = false;
+    bool rewritten_ = false;  // the hash no longer follows the file
     Sha256 hash_;
     std::optional<Sha256Digest> digest_;
     std::optional<Error> failed_;

@@ -31,6 +31,10 @@ constexpr std::size_t FRAME_HEADER_MOST = 18;
 constexpr std::size_t BLOCK_HEADER = 3;
 constexpr std::uint32_t BLOCK_RLE = 1, BLOCK_RESERVED = 3;
 constexpr std::size_t CHECKSUM_BYTES = 4;
+// A raw block of no bytes that ends a frame; a whole frame of no bytes
+// (a single segment, its one-byte content size 0, no checksum).
+constexpr std::array<std::uint8_t, 3> EMPTY_LAST_BLOCK = {0x01, 0x00, 0x00};
+constexpr std::array<std::uint8_t, 9> EMPTY_FRAME = {0x28, 0xB5, 0x2F, 0xFD, 0x20, 0x00, 0x01, 0x00, 0x00};
 // The compressed bytes go to the file in pieces of up to 1 MiB.
 constexpr std::size_t OUTPUT_PIECE = 1u << 20;
 
@@ -46,10 +50,25 @@ std::size_t frame_header_bytes(std::uint8_t descriptor) {
     return FRAME_DESCRIPTOR + 1 + (single ? 0 : 1) + dictionary_id[descriptor & 3] + content_size[descriptor >> 6];
 }
 
+// The frame header's content size, `width` bytes from `at`: the 2-byte
+// form holds the size less 256.
+struct ContentSizeField {
+    std::size_t at = 0;
+    std::size_t width = 0;
+};
+
+ContentSizeField content_size_field(std::uint8_t descriptor) {
+    const bool single = (descriptor & SINGLE_SEGMENT_FLAG) != 0;
+    const std::size_t widths[] = {single ? 1u : 0u, 2, 4, 8};
+    const std::size_t width = widths[descriptor >> 6];
+    return {frame_header_bytes(descriptor) - width, width};
+}
+
 class ZstdTarget final : public StreamTarget {
 public:
-    ZstdTarget(std::unique_ptr<BlockDevice> file, std::string name, ZSTD_CCtx* ctx)
-        : StreamTarget(std::move(file), std::move(name)), ctx_(ctx), out_(OUTPUT_PIECE) {}
+    ZstdTarget(std::unique_ptr<BlockDevice> file, std::string name, ZSTD_CCtx* ctx,
+               std::optional<std::uint64_t> pledged)
+        : StreamTarget(std::move(file), std::move(name)), ctx_(ctx), out_(OUTPUT_PIECE), pledged_(pledged) {}
     ~ZstdTarget() override { ZSTD_freeCCtx(ctx_); }
     ZstdTarget(const ZstdTarget&) = delete;
     ZstdTarget& operator=(const ZstdTarget&) = delete;
@@ -63,15 +82,48 @@ private:
             if (ZSTD_isError(left))
                 return disk_texts::write_failed_plain(disk_texts::compressed_codec_failed(name(), zstd_error(left)));
             if (auto put = emit(Bytes(out_.data(), out.pos)); !put) return put;
-            const bool done = mode == ZSTD_e_end ? left == 0 : in.pos == in.size;
+            // Ending or flushing is done when nothing is left to put out.
+            const bool done = mode == ZSTD_e_continue ? in.pos == in.size : left == 0;
             if (done) return {};
         }
     }
     Result<void> compress(Bytes data) override { return run(data, ZSTD_e_continue); }
-    Result<void> end_stream() override { return run({}, ZSTD_e_end); }
+    Result<void> end_stream() override {
+        if (!pledged_ || taken() == *pledged_) return run({}, ZSTD_e_end);
+        return end_short();
+    }
+
+    // A stream that ends short of the size its frame header announced (a
+    // read stopped, or a source that ended early), which the library
+    // refuses to end: its blocks are flushed, the frame is ended here with
+    // an empty last block, and the header is corrected to the size the
+    // frame holds and to no checksum (the library keeps it to itself).
+    // zstd and our reader then take the file whole.
+    Result<void> end_short() {
+        if (auto flushed = run({}, ZSTD_e_flush); !flushed) return flushed;
+        std::array<std::uint8_t, FRAME_HEADER_MOST> head{};
+        auto got = written_bytes(0, head);
+        if (!got) return got.error();
+        if (*got == 0) return emit(EMPTY_FRAME);
+        const ContentSizeField field = content_size_field(head[FRAME_DESCRIPTOR]);
+        std::uint64_t value = taken();
+        const bool fits = field.width == 8 || (field.width == 4 && value <= UINT32_MAX) ||
+                          (field.width == 2 && value >= 256 && value - 256 <= UINT16_MAX) ||
+                          (field.width == 1 && value <= UINT8_MAX);
+        if (*got < field.at + field.width || field.width == 0 || !fits)
+            return disk_texts::write_failed_plain(disk_texts::compressed_codec_failed(name(), "frame not ended"));
+        if (auto last = emit(EMPTY_LAST_BLOCK); !last) return last;
+        const std::uint8_t descriptor = head[FRAME_DESCRIPTOR] & static_cast<std::uint8_t>(~CHECKSUM_FLAG);
+        if (auto put = rewrite(FRAME_DESCRIPTOR, Bytes(&descriptor, 1)); !put) return put;
+        if (field.width == 2) value -= 256;
+        std::array<std::uint8_t, 8> bytes{};
+        for (std::size_t i = 0; i < field.width; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+        return rewrite(field.at, Bytes(bytes.data(), field.width));
+    }
 
     ZSTD_CCtx* ctx_;
     std::vector<std::uint8_t> out_;
+    std::optional<std::uint64_t> pledged_;  // the size the frame header announces
 };
 
 class ZstdSource final : public StreamSource {
@@ -161,12 +213,19 @@ Result<std::unique_ptr<CompressingTarget>> zstd_target(std::unique_ptr<BlockDevi
                                                        std::optional<std::uint64_t> expected_bytes) {
     ZSTD_CCtx* ctx = ZSTD_createCCtx();
     if (!ctx) return disk_texts::save_file_failed(disk_texts::compressed_codec_failed(name, "no memory"));
-    auto target = std::make_unique<ZstdTarget>(std::move(file), name, ctx);
     std::size_t set = ZSTD_CCtx_setParameter(ctx, ZSTD_c_compressionLevel, level);
     if (!ZSTD_isError(set)) set = ZSTD_CCtx_setParameter(ctx, ZSTD_c_checksumFlag, 1);
-    if (ZSTD_isError(set)) return disk_texts::save_file_failed(disk_texts::compressed_codec_failed(name, zstd_error(set)));
-    // A library built without threads refuses workers: it then compresses alone.
-    (void)ZSTD_CCtx_setParameter(ctx, ZSTD_c_nbWorkers, static_cast<int>(compression_workers()));
+    if (ZSTD_isError(set)) {
+        ZSTD_freeCCtx(ctx);
+        return disk_texts::save_file_failed(disk_texts::compressed_codec_failed(name, zstd_error(set)));
+    }
+    // A library built without threads refuses workers: it then compresses
+    // alone, and announces no size, as it would refuse to end a frame
+    // short of it.
+    const bool workers =
+        !ZSTD_isError(ZSTD_CCtx_setParameter(ctx, ZSTD_c_nbWorkers, static_cast<int>(compression_workers())));
+    if (!workers) expected_bytes.reset();
+    auto target = std::make_unique<ZstdTarget>(std::move(file), name, ctx, expected_bytes);
     if (expected_bytes) {
         set = ZSTD_CCtx_setPledgedSrcSize(ctx, *expected_bytes);
         if (ZSTD_isError(set))

@@ -89,6 +89,36 @@ TEST(CliCompressed, ALargerCompressedImageIsRefusedBeforeAnythingIsWritten) {
     }
 }
 
+// A read stopped part way leaves a compressed image of what it read, which
+// the tools and a write take whole (the zstd frame had announced the whole
+// span's size).
+TEST(CliCompressed, AStoppedReadLeavesAWholeImageOfWhatItRead) {
+    for (const char* name : {"part.img.gz", "part.img.zst"}) {
+        SCOPED_TRACE(name);
+        const std::string tool = std::string(name).ends_with(".gz") ? "gzip" : "zstd";
+        if (!have_tool(tool)) continue;
+        TempDir dir;
+        FakeDrives drives;
+        add_standard_drives(drives);
+        const std::string image = dir.file(name);
+        const CliRun stopped = run_cli_in_process(drives, {"read", "drive:1", image, "--count", "4096"}, "", 2);
+        EXPECT_EQ(stopped.status, 130) << stopped.err;
+        EXPECT_NE(stopped.err.find("Stopped."), std::string::npos) << stopped.err;
+        EXPECT_EQ(0, run(tool + " -q -t " + image));
+        ASSERT_EQ(0, run(tool + " -q -dc " + image + " > " + dir.file("part.img")));
+        const Data part = read_file(dir.file("part.img"));
+        ASSERT_GT(part.size(), 0u);
+        ASSERT_LT(part.size(), 4096u * 512);
+        const Data& drive = drives.bytes(1);
+        EXPECT_BYTES_EQ(Data(drive.begin(), drive.begin() + static_cast<std::ptrdiff_t>(part.size())), part);
+        drives.add(5, "/dev/rdteste", 4096, 4096);
+        const CliRun back = run_cli_in_process(drives, {"write", image, "drive:5", "--yes"});
+        EXPECT_EQ(back.status, 0) << back.err;
+        const Data& written = drives.bytes(5);
+        EXPECT_BYTES_EQ(part, Data(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(part.size())));
+    }
+}
+
 // --compress overrides the name; --level is checked against the codec;
 // opening a compressed image as the Device says to decompress it first.
 TEST(CliCompressed, OptionsAndRefusals) {

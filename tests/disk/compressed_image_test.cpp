@@ -172,6 +172,45 @@ TEST(CompressedImage, GzipStoresWhatDoesNotCompressAndStaysAsSmallAsGzip) {
     }
 }
 
+// A zstd stream that ends short of the size its frame header announced (a
+// read stopped, a source that ended early) gets the size it holds in the
+// header, in whichever width the header gave it: zstd and our reader take
+// the file whole, and the file's own hash is that of the corrected file.
+TEST(CompressedImage, ZstdFrameEndedShortOfItsAnnouncedSizeIsCorrected) {
+    if (!have_tool("zstd") || !have_tool("sha256sum")) GTEST_SKIP() << "zstd or sha256sum not installed";
+    const struct {
+        std::uint64_t announced;
+        std::size_t given;
+    } cases[] = {{3u << 20, 1u << 20}, {100000, 5000}, {60000, 300}, {200, 100}, {5u << 20, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.given << " of " << c.announced << " bytes");
+        TempDir dir;
+        const std::string packed = dir.file("short.img.zst");
+        const Data data = patterned_bytes(c.given, 5);
+        {
+            auto target = compressing_file(packed, Compression::Zstd, c.announced);
+            target->hash_the_file();
+            if (c.given > 0) {
+                ASSERT_TRUE(target->write_at(0, data).ok());
+            }
+            const auto ended = target->finish();
+            ASSERT_TRUE(ended.ok()) << ended.error().describe();
+            ASSERT_TRUE(target->file_sha256());
+            EXPECT_EQ(0, run("cd " + dir.path().string() + " && echo '" + hex_digest(*target->file_sha256()) +
+                             "  short.img.zst' | sha256sum -c --status"));
+        }
+        EXPECT_EQ(0, run("zstd -q -t " + packed));
+        auto source = decompressing_file(packed);
+        EXPECT_TRUE(source->size_in_headers());
+        const auto size = source->size();
+        ASSERT_TRUE(size.ok());
+        EXPECT_EQ(*size, c.given);
+        const auto all = read_all(*source);
+        ASSERT_TRUE(all.ok()) << all.error().describe();
+        EXPECT_BYTES_EQ(data, *all);
+    }
+}
+
 // Files made by the tools: one stream, several members or frames (pigz,
 // zstd -T0 on a large input, files put together with cat), and frames
 // without their content size, which are measured by decoding.
