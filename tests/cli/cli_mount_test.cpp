@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "support/cli_fake_drives.h"
@@ -30,6 +31,16 @@ using Vec = std::vector<std::uint8_t>;
         if (const std::string why = why_no_mounts(); !why.empty()) GTEST_SKIP() << why; \
         if (!have_fat_tools()) GTEST_SKIP() << "parted, sfdisk, mkfs.fat or mtools missing"; \
     } while (0)
+
+// A lone FAT16 volume (mkfs.fat with `options`) filling a new disk of
+// `sectors`, and what fsck.fat -n finds in it fresh: what it must still find
+// after the mount's writes. Nothing when mkfs.fat failed.
+std::optional<std::string> fresh_fat16_disk(const std::string& disk, std::uint64_t sectors, const std::string& options,
+                                            const TempDir& dir) {
+    make_blank_disk(disk, sectors);
+    if (make_fat16(disk, 0, sectors, options) != 0) return std::nullopt;
+    return fsck_findings(disk, 0, sectors, dir);
+}
 
 // Every file below `root`: its bytes and its modification time.
 struct FileSeen {
@@ -233,9 +244,8 @@ TEST(CliMount, RsyncInAndRenamesReadBackThroughMtools) {
     if (run("command -v rsync >/dev/null") != 0) GTEST_SKIP() << "rsync missing";
     TempDir dir;
     const std::string disk = dir.file("disk.img");
-    make_blank_disk(disk, 40000);
-    ASSERT_EQ(make_fat16(disk, 0, 40000, "-s 2"), 0);
-    const std::string fresh = fsck_findings(disk, 0, 40000, dir);
+    const auto fresh = fresh_fat16_disk(disk, 40000, "-s 2", dir);
+    ASSERT_TRUE(fresh);
     make_tree(dir);
     const std::string mnt = dir.file("mnt");
     fs::create_directories(mnt);
@@ -258,7 +268,7 @@ TEST(CliMount, RsyncInAndRenamesReadBackThroughMtools) {
     EXPECT_TRUE(files_below(mnt) == files_below(dir.file("tree")));
     EXPECT_EQ(mount.unmount(), 0) << mount.errors();
 
-    EXPECT_EQ(fsck_findings(disk, 0, 40000, dir), fresh);
+    EXPECT_EQ(fsck_findings(disk, 0, 40000, dir), *fresh);
     fs::create_directories(dir.path() / "mtools");
     ASSERT_EQ(mtools("mcopy -s -m", disk, 0, "'::*' '" + dir.file("mtools") + "'").status, 0);
     EXPECT_TRUE(files_below(dir.file("mtools")) == files_below(dir.file("tree")));
@@ -276,9 +286,8 @@ TEST(CliMount, FilesUnderATemporaryNameAreListedUntilRenamedOrRemoved) {
     SKIP_WITHOUT_MOUNTS();
     TempDir dir;
     const std::string disk = dir.file("disk.img");
-    make_blank_disk(disk, 40000);
-    ASSERT_EQ(make_fat16(disk, 0, 40000, "-s 2"), 0);
-    const std::string fresh = fsck_findings(disk, 0, 40000, dir);
+    const auto fresh = fresh_fat16_disk(disk, 40000, "-s 2", dir);
+    ASSERT_TRUE(fresh);
     const std::string mnt = dir.file("mnt");
     fs::create_directories(mnt);
     MountRun mount(disk, mnt);
@@ -292,7 +301,7 @@ TEST(CliMount, FilesUnderATemporaryNameAreListedUntilRenamedOrRemoved) {
     EXPECT_EQ(seen.text, ".\n..\n.NOTE.TXT.a1B2c3\n5\n--\n.\n..\n.GONE.a1B2c3\n.NOTE.TXT.a1B2c3\n--\n.\n..\nNOTE.TXT\n")
         << mount.errors();
     EXPECT_EQ(mount.unmount(), 0) << mount.errors();
-    EXPECT_EQ(fsck_findings(disk, 0, 40000, dir), fresh);
+    EXPECT_EQ(fsck_findings(disk, 0, 40000, dir), *fresh);
     EXPECT_EQ(mtools_read(disk, 0, "NOTE.TXT", dir), (Vec{'h', 'e', 'l', 'l', 'o'}));
     EXPECT_EQ(mtools("mdir -b", disk, 0, "::").text, "::/NOTE.TXT\n");
 }
@@ -303,9 +312,8 @@ TEST(CliMount, OverwriteAndTruncateReadBackThroughMtools) {
     if (run("command -v rsync >/dev/null") != 0) GTEST_SKIP() << "rsync missing";
     TempDir dir;
     const std::string disk = dir.file("disk.img");
-    make_blank_disk(disk, 40000);
-    ASSERT_EQ(make_fat16(disk, 0, 40000, "-s 2"), 0);
-    const std::string fresh = fsck_findings(disk, 0, 40000, dir);
+    const auto fresh = fresh_fat16_disk(disk, 40000, "-s 2", dir);
+    ASSERT_TRUE(fresh);
     put_tree(dir, disk, 0);
     const std::string mnt = dir.file("mnt");
     fs::create_directories(mnt);
@@ -335,7 +343,7 @@ TEST(CliMount, OverwriteAndTruncateReadBackThroughMtools) {
     EXPECT_EQ(mount.unmount(), 0) << mount.errors();
     EXPECT_EQ(shown_free, mtools_free_bytes(disk, 0));
 
-    EXPECT_EQ(fsck_findings(disk, 0, 40000, dir), fresh);
+    EXPECT_EQ(fsck_findings(disk, 0, 40000, dir), *fresh);
     fs::create_directories(dir.path() / "mtools");
     ASSERT_EQ(mtools("mcopy -s -m", disk, 0, "'::*' '" + dir.file("mtools") + "'").status, 0);
     EXPECT_TRUE(files_below(dir.file("mtools")) == files_below(dir.file("tree")));
@@ -348,9 +356,8 @@ TEST(CliMount, TwoProgramsWritingAtOnceEachGetTheirFile) {
     SKIP_WITHOUT_MOUNTS();
     TempDir dir;
     const std::string disk = dir.file("disk.img");
-    make_blank_disk(disk, 40000);
-    ASSERT_EQ(make_fat16(disk, 0, 40000, "-s 2"), 0);
-    const std::string fresh = fsck_findings(disk, 0, 40000, dir);
+    const auto fresh = fresh_fat16_disk(disk, 40000, "-s 2", dir);
+    ASSERT_TRUE(fresh);
     Vec a(1500000), b(1200000);
     for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<std::uint8_t>(i * 13 + i / 509);
     for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i * 31 + i / 257);
@@ -369,7 +376,7 @@ TEST(CliMount, TwoProgramsWritingAtOnceEachGetTheirFile) {
     EXPECT_EQ(read_file(mnt + "/A.BIN"), a);
     EXPECT_EQ(read_file(mnt + "/B.BIN"), b);
     EXPECT_EQ(mount.unmount(), 0) << mount.errors();
-    EXPECT_EQ(fsck_findings(disk, 0, 40000, dir), fresh);
+    EXPECT_EQ(fsck_findings(disk, 0, 40000, dir), *fresh);
     EXPECT_EQ(mtools_read(disk, 0, "A.BIN", dir), a);
     EXPECT_EQ(mtools_read(disk, 0, "B.BIN", dir), b);
 }
@@ -378,9 +385,8 @@ TEST(CliMount, KilledDuringALargeCopyKeepsEveryClosedFileWhole) {
     SKIP_WITHOUT_MOUNTS();
     TempDir dir;
     const std::string disk = dir.file("disk.img");
-    make_blank_disk(disk, 70000);
-    ASSERT_EQ(make_fat16(disk, 0, 70000, "-s 4"), 0);
-    const std::string fresh = fsck_findings(disk, 0, 70000, dir);
+    const auto fresh = fresh_fat16_disk(disk, 70000, "-s 4", dir);
+    ASSERT_TRUE(fresh);
     Vec large(24u << 20);
     for (std::size_t i = 0; i < large.size(); i += 4096) large[i] = static_cast<std::uint8_t>(i >> 12);
     write_file(dir.file("large.bin"), large);
@@ -403,7 +409,7 @@ TEST(CliMount, KilledDuringALargeCopyKeepsEveryClosedFileWhole) {
     const std::string findings = fsck_findings(disk, 0, 70000, dir);
     std::istringstream lines(findings);
     for (std::string line; std::getline(lines, line);) {
-        if (fresh.find(line) == std::string::npos) {
+        if (fresh->find(line) == std::string::npos) {
             EXPECT_NE(line.find("unused cluster"), std::string::npos) << findings;
         }
     }
