@@ -219,12 +219,8 @@ Result<std::unique_ptr<CompressingTarget>> zstd_target(std::unique_ptr<BlockDevi
         ZSTD_freeCCtx(ctx);
         return disk_texts::save_file_failed(disk_texts::compressed_codec_failed(name, zstd_error(set)));
     }
-    // A library built without threads refuses workers: it then compresses
-    // alone, and announces no size, as it would refuse to end a frame
-    // short of it.
-    const bool workers =
-        !ZSTD_isError(ZSTD_CCtx_setParameter(ctx, ZSTD_c_nbWorkers, static_cast<int>(compression_workers())));
-    if (!workers) expected_bytes.reset();
+    // A library built without threads refuses workers: it then compresses alone.
+    (void)ZSTD_CCtx_setParameter(ctx, ZSTD_c_nbWorkers, static_cast<int>(compression_workers()));
     auto target = std::make_unique<ZstdTarget>(std::move(file), name, ctx, expected_bytes);
     if (expected_bytes) {
         set = ZSTD_CCtx_setPledgedSrcSize(ctx, *expected_bytes);
