@@ -84,7 +84,7 @@ void MainWindow::copy_image_file(ui::DialogUi& ui, const std::string& path, cons
         return;
     }
     // The target is compressed when its name ends in .gz or .zst.
-    auto target = create_image_target(path, CompressionChoice{compression_of_name(path), std::nullopt}, std::nullopt);
+    auto target = create_image_target(path, chosen_by_name(path), std::nullopt);
     if (!target.ok()) {
         source->reset();
         tell(ui, texts::SAVE_FILE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);

@@ -75,8 +75,7 @@ void MainWindow::read_from_drive(ui::DialogUi& ui) {
     request.sector_count = state_.sector_count;
     request.geometry = state_geometry(state_);
     // The image is compressed when its name ends in .gz or .zst.
-    auto target = create_image_target(path, CompressionChoice{compression_of_name(path), std::nullopt},
-                                      expected_image_bytes(**drive, request));
+    auto target = create_image_target(path, chosen_by_name(path), expected_image_bytes(**drive, request));
     if (!target.ok()) {
         drive->reset();
         tell(ui, texts::SAVE_FILE_FAILED, texts::CAPTION_ERROR, MessageIcon::Warning);

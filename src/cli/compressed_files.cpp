@@ -7,7 +7,7 @@
 namespace retrodisk::cli {
 
 bool compression_option(const CommandContext& ctx, const std::string& target_path, CompressionChoice& into) {
-    into = {compression_of_name(target_path), std::nullopt};
+    into = chosen_by_name(target_path);
     if (const std::string* word = ctx.args.value("--compress")) {
         const auto kind = compression_named(*word);
         if (!kind) {

@@ -88,7 +88,7 @@ int create_command(CommandContext& ctx) {
     return into_new_image(
         ctx, target_path,
         [&](BlockDevice& target, Observer& progress) { return create_image(target, chosen, *chs, progress); },
-        create_result_line, CompressionChoice{compression_of_name(target_path), std::nullopt});
+        create_result_line, chosen_by_name(target_path));
 }
 
 int convert_command(CommandContext& ctx) {
@@ -146,7 +146,7 @@ int swap_command(CommandContext& ctx) {
             return swap_image(*source->device, target, static_cast<std::int64_t>(start.value_or(0)), blocks,
                               progress);
         },
-        swap_result_line, CompressionChoice{compression_of_name(target_path), std::nullopt});
+        swap_result_line, chosen_by_name(target_path));
 }
 
 }  // namespace retrodisk::cli

@@ -3,6 +3,8 @@
 // the first sector that differs, with the hash of the Device's sectors
 // told.
 #include <cctype>
+#include <optional>
+#include <vector>
 
 #include "cli/cli_texts.h"
 #include "cli/commands.h"
@@ -18,14 +20,22 @@
 namespace retrodisk::cli {
 namespace {
 
-// A compressed image with NAME.sha256 beside it (as read --sha256 keeps
-// it): the compressed file is checked against it too. Its hash comes from
-// the bytes the comparison decoded and the few after them.
-int check_beside_hash(const CommandContext& ctx, const std::string& image_path, DecompressingSource& image) {
-    const std::string hash_path = image_path + ".sha256";
+using HashLine = Result<std::vector<std::uint8_t>>;
+
+// The first bytes of NAME.sha256 beside an image (as read --sha256 keeps
+// it); nothing where there is none.
+std::optional<HashLine> beside_hash_line(const std::string& hash_path) {
     auto hash_file = open_device(hash_path, OpenMode::Read);
-    if (!hash_file) return EXIT_DONE;
-    auto line = first_bytes(**hash_file, 64);
+    if (!hash_file) return std::nullopt;
+    return first_bytes(**hash_file, 64);
+}
+
+// A compressed image with NAME.sha256 beside it: the compressed file is
+// checked against it too. Its hash comes from the bytes the comparison
+// decoded and the few after them.
+int check_beside_hash(const CommandContext& ctx, const std::string& image_path, const HashLine& line,
+                      DecompressingSource& image) {
+    const std::string hash_path = image_path + ".sha256";
     if (!line) return ctx.fail(file_open_failed(hash_path + ": " + reason_of(line.error())));
     const std::string kept(line->begin(), line->end());
     if (kept.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
@@ -84,8 +94,9 @@ int verify_command(CommandContext& ctx) {
 
     // The compressed file's own hash, when one is kept beside it, is taken
     // from the bytes the comparison reads.
-    if (image_opened->compressed && open_device(image_path + ".sha256", OpenMode::Read))
-        image_opened->compressed->hash_the_file();
+    std::optional<HashLine> kept_hash;
+    if (image_opened->compressed) kept_hash = beside_hash_line(image_path + ".sha256");
+    if (kept_hash) image_opened->compressed->hash_the_file();
     ProgressBar progress = make_progress(ctx);
     HashingTap hashes;
     auto verified = verify_written(image, **device_opened, request, *sectors, progress, &hashes);
@@ -99,7 +110,7 @@ int verify_command(CommandContext& ctx) {
     hashes.finish(outcome);
     ctx.out << *sectors << " sectors verified.\n";
     tell_data_hash(ctx, outcome);
-    if (image_opened->compressed) return check_beside_hash(ctx, image_path, *image_opened->compressed);
+    if (kept_hash) return check_beside_hash(ctx, image_path, *kept_hash, *image_opened->compressed);
     return EXIT_DONE;
 }
 

@@ -36,12 +36,6 @@ Compression compression_of_name(std::string_view path) {
     return Compression::None;
 }
 
-Compression compression_of_magic(Bytes first) {
-    if (first.size() >= 2 && first[0] == 0x1F && first[1] == 0x8B) return Compression::Gzip;
-    if (first.size() >= 4 && le32(first, 0) == 0xFD2FB528u) return Compression::Zstd;
-    return Compression::None;
-}
-
 std::optional<Compression> compression_named(std::string_view word) {
     if (word == "gz") return Compression::Gzip;
     if (word == "zst") return Compression::Zstd;

@@ -34,8 +34,6 @@ constexpr int ZSTD_DEFAULT_LEVEL = 3;
 
 // By the file name's ending: ".gz" or ".zst" in any case, else None.
 Compression compression_of_name(std::string_view path);
-// By the file's first bytes (the gzip or zstd magic), else None.
-Compression compression_of_magic(Bytes first);
 // "gz", "zst", "none" (as --compress takes them).
 std::optional<Compression> compression_named(std::string_view word);
 // The levels a codec takes: gzip 1 to 9, zstd 1 to 19.
@@ -99,6 +97,9 @@ struct CompressionChoice {
     Compression kind = Compression::None;
     std::optional<int> level;
 };
+
+// What the name says, at the codec's default level.
+inline CompressionChoice chosen_by_name(std::string_view path) { return {compression_of_name(path), std::nullopt}; }
 
 // An image file opened for reading, decompressed when its name ends in .gz
 // or .zst. The error is the opener's own.

@@ -385,7 +385,9 @@ TEST(MainWindowCompressed, ReadsIntoAndWritesBackFromCompressedImages) {
         rig.ui.file_results = {{image}};
         rig.click(IDC_READ);
         EXPECT_EQ(rig.ui.text(IDC_RWINFO), "900 sectors copied from drive into file of 460928 bytes.");
-        EXPECT_EQ(compression_of_magic(read_file(image)), compression_of_name(name));
+        using testing::MagicOf;
+        const MagicOf expected = compression_of_name(name) == Compression::Gzip ? MagicOf::Gzip : MagicOf::Zstd;
+        EXPECT_EQ(testing::magic_of(read_file(image)), expected);
 
         Data& device = rig.drives.slot(DRIVE).device->data();
         std::fill(device.begin(), device.end(), std::uint8_t{0});

@@ -322,9 +322,9 @@ TEST(CompressedImage, NamesAndMagic) {
     EXPECT_EQ(compression_of_name("zst"), Compression::None);
     const Data gz = {0x1F, 0x8B, 8, 0};
     const Data zst = {0x28, 0xB5, 0x2F, 0xFD};
-    EXPECT_EQ(compression_of_magic(gz), Compression::Gzip);
-    EXPECT_EQ(compression_of_magic(zst), Compression::Zstd);
-    EXPECT_EQ(compression_of_magic(Data{'R', 'S', '-', 'I'}), Compression::None);
+    EXPECT_EQ(magic_of(gz), MagicOf::Gzip);
+    EXPECT_EQ(magic_of(zst), MagicOf::Zstd);
+    EXPECT_EQ(magic_of(Data{'R', 'S', '-', 'I'}), MagicOf::Neither);
 }
 
 }  // namespace

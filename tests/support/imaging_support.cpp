@@ -2,6 +2,13 @@
 
 namespace retrodisk::testing {
 
+MagicOf magic_of(Bytes first) {
+    if (first.size() >= 2 && first[0] == 0x1F && first[1] == 0x8B) return MagicOf::Gzip;
+    if (first.size() >= 4 && first[0] == 0x28 && first[1] == 0xB5 && first[2] == 0x2F && first[3] == 0xFD)
+        return MagicOf::Zstd;
+    return MagicOf::Neither;
+}
+
 std::vector<std::uint8_t> patterned_bytes(std::size_t count, std::uint32_t seed) {
     std::vector<std::uint8_t> b(count);
     std::uint32_t x = seed * 2654435761u + 1;

@@ -99,6 +99,11 @@ private:
 // so any misplaced byte shows.
 std::vector<std::uint8_t> patterned_bytes(std::size_t count, std::uint32_t seed = 1);
 
+// What a file's first bytes are: the gzip or zstd magic, else neither (the
+// program goes by the name; the tests look at what it made).
+enum class MagicOf { Gzip, Zstd, Neither };
+MagicOf magic_of(Bytes first);
+
 // Byte i of the result is byte i^1 of `b` (words swapped; an odd last byte stays).
 std::vector<std::uint8_t> words_swapped(const std::vector<std::uint8_t>& b);
 // The even-offset bytes of `b`.
